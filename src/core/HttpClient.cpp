@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,27 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata)
     }
     sink->body->append(data, static_cast<qsizetype>(bytes));
     return bytes;
+}
+
+// A request body is handed to libcurl once, from the start. libcurl sends a request again by
+// itself when a kept-alive connection dies before any reply (the server may have acted on it and
+// then closed), and a redirect can re-post it; either would carry the body a second time to a
+// server that may already have charged it. Both need the body from its start again, and without
+// a seek callback libcurl cannot have it: the transfer ends with CURLE_SEND_FAIL_REWIND instead.
+struct Upload
+{
+    const QByteArray* body;
+    qsizetype offset = 0;
+};
+
+size_t readBody(char* buffer, size_t size, size_t count, void* userdata)
+{
+    auto* upload = static_cast<Upload*>(userdata);
+    const qsizetype chunk =
+        std::min<qsizetype>(static_cast<qsizetype>(size * count), upload->body->size() - upload->offset);
+    std::memcpy(buffer, upload->body->constData() + upload->offset, static_cast<size_t>(chunk));
+    upload->offset += chunk;
+    return static_cast<size_t>(chunk);
 }
 
 int checkStop(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -122,6 +145,7 @@ Failure failureOf(CURLcode code)
     case CURLE_ABORTED_BY_CALLBACK:
         return Failure::Cancelled;
     case CURLE_SEND_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
@@ -153,6 +177,7 @@ Response perform(CURL* curl, const QString& url, const QByteArray* postBody, con
     rawHeaders = curl_slist_append(rawHeaders, "Expect:");
     std::unique_ptr<curl_slist, SlistDeleter> headers(rawHeaders);
     Sink sink{&response.body, options.maxReplyBytes};
+    Upload upload{postBody};
 
     // A reset forgets the previous request's options but keeps the handle's open connection.
     curl_easy_reset(curl);
@@ -163,7 +188,9 @@ Response perform(CURL* curl, const QString& url, const QByteArray* postBody, con
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, effective(options.connectTimeoutMs, g_connectOverrideMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, effective(options.totalTimeoutMs, g_totalOverrideMs));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // A redirect answers a POST only after the server has had it: following it could post the
+    // body again, so the redirect itself is the reply.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, postBody ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxReplyBytes));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -177,7 +204,8 @@ Response perform(CURL* curl, const QString& url, const QByteArray* postBody, con
     if (postBody) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readBody);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
@@ -187,8 +215,9 @@ Response perform(CURL* curl, const QString& url, const QByteArray* postBody, con
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) {
-        // libcurl counts the request bytes it has written for this transfer (a retry on a fresh
-        // connection included): none means the server cannot have seen the request.
+        // libcurl counts the request bytes it has written for this transfer: none means the
+        // server cannot have seen the request. A body that could not be sent again counts, as
+        // it had gone out once.
         long requestBytes = 0;
         curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
         const bool sent = requestBytes > 0;

@@ -116,10 +116,12 @@ QString postForReply(http::Session& session, const QString& query, const QString
         throw TransportFailure(response.error.toStdString(), response.failure, 0, response.requestSent);
     if (response.status < 200 || response.status > 299) {
         qCWarning(lcPlatform) << "the platform answered with HTTP status" << response.status;
-        // A 4xx refuses the request as such; a 5xx may come from a platform that failed after
-        // acting on it, or from a gateway that gave up waiting for it.
+        // A 4xx refuses the request as such. A 5xx may come from a platform that failed after
+        // acting on it, or from a gateway that gave up waiting for it; a redirect, from one that
+        // acted on it and points at where its result is.
+        const bool refused = response.status >= 400 && response.status <= 499;
         throw TransportFailure("HTTP " + std::to_string(response.status), http::Failure::None, response.status,
-                               response.status >= 500);
+                               !refused);
     }
     return BytesToBstr(response.body);
 }
@@ -272,6 +274,10 @@ bool SmsCtrl::SendMessage(QString& Message, QString& PhoneNumbers, const QVarian
                              QStringLiteral("&mobilecount=") + QString::number(MobileCount) +
                              QStringLiteral("&sendtime=") + variantText(sendtime);
         const QString reply = postForReply(*m_http, QStringLiteral("action=interface&op=sendmess"), body);
+        // The platform has the request. Until its reply says what became of it (refused, or
+        // accepted with an id), the numbers may have been charged: a reply that is no XML, is cut
+        // short or lacks its code says nothing, and sending them again could charge them twice.
+        m_sendUnconfirmed = true;
         if (!m_xml)
             m_xml = std::make_unique<QDomDocument>();
         QString reason;
@@ -280,11 +286,15 @@ bool SmsCtrl::SendMessage(QString& Message, QString& PhoneNumbers, const QVarian
             return false;
         }
         const QString code = nodeText(*m_xml, QStringLiteral("/sendresult/errorcode"));
+        if (code.isEmpty())
+            fail(QStringLiteral("回复中的 /sendresult/errorcode 为空"));
         if (code != QLatin1String("1")) {
+            m_sendUnconfirmed = false;
             SetErrorMessage(code);
             return false;
         }
         ReturnSmsID = nodeText(*m_xml, QStringLiteral("/sendresult/SMSID"));
+        m_sendUnconfirmed = false;
         return true;
     } catch (const TransportFailure& failure) {
         m_sendUnconfirmed = failure.mayHaveArrived();

@@ -269,7 +269,7 @@ namespace {
 
 // Whether a failed request may have reached the server decides whether a send that failed may
 // be repeated: only one that never left may.
-enum class Fate { Unreachable, TimedOutWhileAnswering, Dropped };
+enum class Fate { Unreachable, TimedOutWhileAnswering, Dropped, HungUpAfterActing };
 
 struct FateCase
 {
@@ -303,6 +303,9 @@ TEST_P(HttpRequestFateTest, TellsWhetherTheRequestLeft)
     case Fate::Dropped:
         sandbox().dropConnection(QStringLiteral("x"));
         break;
+    case Fate::HungUpAfterActing:
+        sandbox().hangUpAfterActing(QStringLiteral("x"));
+        break;
     }
 
     const http::Response response = session.post(target, "a=2");
@@ -310,13 +313,16 @@ TEST_P(HttpRequestFateTest, TellsWhetherTheRequestLeft)
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.failure, c.failure) << response.error.toStdString();
     EXPECT_EQ(response.requestSent, c.sent);
+    // The first request and, at most once, this one.
+    EXPECT_LE(sandbox().requestCount(QStringLiteral("x")), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, HttpRequestFateTest,
     ::testing::Values(FateCase{"Unreachable", Fate::Unreachable, http::Failure::CouldNotConnect, false},
                       FateCase{"TimedOutWhileAnswering", Fate::TimedOutWhileAnswering, http::Failure::TimedOut, true},
-                      FateCase{"Dropped", Fate::Dropped, http::Failure::ConnectionLost, true}),
+                      FateCase{"Dropped", Fate::Dropped, http::Failure::ConnectionLost, true},
+                      FateCase{"HungUpAfterActing", Fate::HungUpAfterActing, http::Failure::ConnectionLost, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -448,7 +448,7 @@ QString loginDescription(Transport transport)
     return QString();
 }
 
-class SmsCtrlTransportTest : public SmsCtrlTest, public ::testing::WithParamInterface<std::tuple<Operation, Transport>>
+class SmsCtrlOperationTest : public SmsCtrlTest
 {
 protected:
     bool run(Operation op)
@@ -467,6 +467,11 @@ protected:
         }
         return true;
     }
+};
+
+class SmsCtrlTransportTest : public SmsCtrlOperationTest,
+                             public ::testing::WithParamInterface<std::tuple<Operation, Transport>>
+{
 };
 
 TEST_P(SmsCtrlTransportTest, FailsWithTheConnectionText)
@@ -525,14 +530,83 @@ INSTANTIATE_TEST_SUITE_P(All, SmsCtrlTransportTest,
                                              info.index);
                          });
 
+QString opName(Operation op)
+{
+    switch (op) {
+    case Operation::Send:
+        return QStringLiteral("sendmess");
+    case Operation::Balance:
+        return QStringLiteral("getbalance");
+    case Operation::ChangePassword:
+        return QStringLiteral("changepassword");
+    case Operation::Login:
+        return QStringLiteral("login");
+    case Operation::AddWhite:
+        return QStringLiteral("putwhitelist");
+    }
+    return QString();
+}
+
+// The platform has acted on a request when its connection dies without a reply or when it
+// redirects the request elsewhere; nothing may carry the same body to it a second time. The
+// connection is one that earlier requests kept alive, where an HTTP client is most tempted to
+// try again.
+enum class Aftermath
+{
+    HangUp,
+    RedirectAgain
+};
+
+class SmsCtrlOnceTest : public SmsCtrlOperationTest,
+                        public ::testing::WithParamInterface<std::tuple<Operation, Aftermath>>
+{
+};
+
+TEST_P(SmsCtrlOnceTest, ARequestReachesThePlatformOnce)
+{
+    const auto [op, aftermath] = GetParam();
+    ASSERT_TRUE(client.GetBalance());
+    SandboxServer::Fault fault;
+    fault.hangUp = aftermath == Aftermath::HangUp;
+    fault.redirectAgain = aftermath == Aftermath::RedirectAgain;
+    sandbox().injectFault(QStringLiteral("*"), fault, 1);
+
+    EXPECT_FALSE(run(op));
+    // The balance asked for first is one request of its own.
+    EXPECT_EQ(sandbox().requestCount(opName(op)), op == Operation::Balance ? 2 : 1);
+    if (op == Operation::Send) {
+        EXPECT_TRUE(client.sendUnconfirmed());
+        EXPECT_EQ(sandbox().sends().size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SmsCtrlOnceTest,
+                         ::testing::Combine(::testing::Values(Operation::Send, Operation::Balance,
+                                                              Operation::ChangePassword, Operation::Login,
+                                                              Operation::AddWhite),
+                                            ::testing::Values(Aftermath::HangUp, Aftermath::RedirectAgain)),
+                         [](const auto& info) {
+                             return CaseName(casename::text(std::get<0>(info.param)) + QLatin1Char('_') +
+                                                 casename::text(std::get<1>(info.param)),
+                                             info.index);
+                         });
+
 // A failed send says whether it may have been charged: only a request that left and got no
-// answer about it may have been; a refusal or a request that never left was not.
+// answer about it may have been, or one whose answer cannot be read; a refusal or a request
+// that never left was not.
 struct SendFateCase
 {
     const char* name;
     std::function<void(SandboxServer&)> arrange;
     bool unconfirmed;
 };
+
+SandboxServer::Fault afterActing(bool SandboxServer::Fault::*what)
+{
+    SandboxServer::Fault fault;
+    fault.*what = true;
+    return fault;
+}
 
 class SmsCtrlSendFateTest : public SmsCtrlTest, public ::testing::WithParamInterface<SendFateCase>
 {
@@ -553,7 +627,13 @@ TEST_P(SmsCtrlSendFateTest, SaysWhetherTheSendMayHaveBeenCharged)
 
     EXPECT_FALSE(send(QStringLiteral("hi"), QStringLiteral("13800000001")));
     EXPECT_EQ(client.sendUnconfirmed(), c.unconfirmed);
-    EXPECT_EQ(client.ErrMsg, c.name == std::string("Refused") ? QStringLiteral("余额不足") : kFail);
+    int charged = 0;
+    for (const auto& record : sandbox().sends())
+        charged += static_cast<int>(record.numbers.count(QStringLiteral("13800000001")));
+    EXPECT_LE(charged, 1);
+    if (!c.unconfirmed) {
+        EXPECT_EQ(client.ErrMsg, c.name == std::string("Refused") ? QStringLiteral("余额不足") : kFail);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -565,7 +645,18 @@ INSTANTIATE_TEST_SUITE_P(
         SendFateCase{"NotFound", [](SandboxServer& s) { s.setHttpStatus(QStringLiteral("sendmess"), 404); }, false},
         SendFateCase{"ServerError", [](SandboxServer& s) { s.setHttpStatus(QStringLiteral("sendmess"), 500); }, true},
         SendFateCase{"TimedOut", [](SandboxServer& s) { s.setDelay(QStringLiteral("sendmess"), 2000); }, true},
-        SendFateCase{"Dropped", [](SandboxServer& s) { s.dropConnection(QStringLiteral("sendmess")); }, true}),
+        SendFateCase{"Dropped", [](SandboxServer& s) { s.dropConnection(QStringLiteral("sendmess")); }, true},
+        SendFateCase{"HungUp", [](SandboxServer& s) { s.hangUpAfterActing(QStringLiteral("sendmess")); }, true},
+        SendFateCase{"Truncated",
+                     [](SandboxServer& s) {
+                         s.injectFault(QStringLiteral("sendmess"), afterActing(&SandboxServer::Fault::truncate));
+                     },
+                     true},
+        SendFateCase{"NotXml", [](SandboxServer& s) { s.scriptReply(QStringLiteral("sendmess"), "OK"); }, true},
+        SendFateCase{"NoErrorCode",
+                     [](SandboxServer& s) { s.scriptReply(QStringLiteral("sendmess"), "<sendresult/>"); }, true},
+        SendFateCase{"NoSmsId", [](SandboxServer& s) { s.scriptReply(QStringLiteral("sendmess"), sendXml("1")); },
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QStringList g_logged;

@@ -73,10 +73,18 @@ QString packageName(const QByteArray& path)
     return QString::fromUtf8(path.mid(prefix.size()));
 }
 
-// The server's threads wait on a kept-alive connection until its client closes it or the
-// keep-alive time runs out. A stop must not wait for that: shut down every socket of this
-// process whose own end is the server's port (the listening one is closed already).
-void endKeptAliveConnections(int port)
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return -1;
+}
+
+// Shuts down every socket of this process whose own end is the server's port and, when
+// peerPort is not 0, whose other end is that port of the client.
+void shutDownConnections(int port, int peerPort)
 {
     QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
@@ -86,16 +94,24 @@ void endKeptAliveConnections(int port)
             continue;
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || portOf(address) != port)
             continue;
-        int localPort = -1;
-        if (address.ss_family == AF_INET)
-            localPort = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-        else if (address.ss_family == AF_INET6)
-            localPort = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-        if (localPort == port)
-            ::shutdown(fd, SHUT_RDWR);
+        if (peerPort != 0) {
+            sockaddr_storage peer{};
+            socklen_t peerLength = sizeof(peer);
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || portOf(peer) != peerPort)
+                continue;
+        }
+        ::shutdown(fd, SHUT_RDWR);
     }
+}
+
+// The server's threads wait on a kept-alive connection until its client closes it or the
+// keep-alive time runs out. A stop must not wait for that: shut down every socket of this
+// process whose own end is the server's port (the listening one is closed already).
+void endKeptAliveConnections(int port)
+{
+    shutDownConnections(port, 0);
 }
 
 bool isLoopback(const QString& host)
@@ -160,6 +176,11 @@ int SandboxServer::start(int port, const QString& host)
             handle(QByteArray::fromStdString(req.method), QByteArray::fromStdString(req.target),
                    QByteArray::fromStdString(bodyText), QByteArray::fromStdString(req.get_header_value("Content-Type")),
                    QByteArray::fromStdString(req.get_header_value("Content-Length")), req.remote_port);
+        if (reply.hangUp) {
+            // Not a byte of the reply: the client finds the connection closed under its request.
+            shutDownConnections(this->port(), req.remote_port);
+            return;
+        }
         res.status = reply.status;
         if (!reply.location.isEmpty())
             res.set_header("Location", reply.location.toStdString());
@@ -385,6 +406,13 @@ void SandboxServer::setHttpStatus(const QString& op, int status, int times)
     injectFault(op, fault, times);
 }
 
+void SandboxServer::hangUpAfterActing(const QString& op, int times)
+{
+    Fault fault;
+    fault.hangUp = true;
+    injectFault(op, fault, times);
+}
+
 void SandboxServer::clearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -552,13 +580,13 @@ SandboxServer::Reply SandboxServer::handle(const QByteArray& method, const QByte
     Form form = query;
     for (const auto& [key, value] : parseForm(body))
         form.insert(key, value);
-    const Reply reply = answer(op, path, query, form);
+    const Reply reply = answer(op, target, path, query, form);
     logTraffic(op, form, reply);
     return reply;
 }
 
-SandboxServer::Reply SandboxServer::answer(const QString& op, const QByteArray& path, const Form& query,
-                                           const Form& form)
+SandboxServer::Reply SandboxServer::answer(const QString& op, const QByteArray& target, const QByteArray& path,
+                                           const Form& query, const Form& form)
 {
     Reply reply;
     const std::optional<Fault> fault = takeFault(op);
@@ -590,8 +618,16 @@ SandboxServer::Reply SandboxServer::answer(const QString& op, const QByteArray& 
     } else {
         reply = supportReply(op, path);
     }
-    if (fault)
+    if (fault) {
         reply.drop = reply.drop || fault->drop;
+        reply.hangUp = fault->hangUp;
+        if (fault->truncate)
+            reply.body.truncate(reply.body.size() / 2);
+        if (fault->redirectAgain) {
+            reply.status = 307;
+            reply.location = target;
+        }
+    }
     if (fault && fault->delayAfterMs > 0)
         waitInterruptible(fault->delayAfterMs);
     return reply;

@@ -64,6 +64,10 @@ public:
         bool drop = false;               // send headers, then close the connection mid-body
         int status = 0;                  // answer with this HTTP status and a short body
         QByteArray redirectTo;           // answer "302 Found" with this Location
+        // Act on the request (a send is charged), then, instead of its reply:
+        bool hangUp = false;        // close the connection without a byte of reply
+        bool truncate = false;      // answer 200 with the first half of the reply
+        bool redirectAgain = false; // answer "307 Temporary Redirect" to the same address
     };
 
     SandboxServer();
@@ -104,6 +108,9 @@ public:
     void holdReply(const QString& op, int delayMs, int times = -1);
     void dropConnection(const QString& op, int times = -1);
     void setHttpStatus(const QString& op, int status, int times = -1);
+    // The request is acted on, then its connection is closed without a reply, as a platform or a
+    // proxy that hangs up on a kept-alive connection does.
+    void hangUpAfterActing(const QString& op, int times = -1);
     void clearFaults();
 
     // One line per answered request: time, operation, user, number count, message length and
@@ -131,6 +138,7 @@ public:
         QByteArray body;
         bool chunked = false;
         bool drop = false;
+        bool hangUp = false;
         QByteArray location; // a redirect's target
     };
     // Answers one request without the network (the HTTP layer calls this).
@@ -151,7 +159,8 @@ private:
     bool waitInterruptible(int ms);
     void logTraffic(const QString& op, const Form& form, const Reply& reply);
 
-    Reply answer(const QString& op, const QByteArray& path, const Form& query, const Form& form);
+    Reply answer(const QString& op, const QByteArray& target, const QByteArray& path, const Form& query,
+                 const Form& form);
     Reply platformReply(const QString& op, const Form& form);
     Reply supportReply(const QString& op, const QByteArray& path);
     QByteArray login(const Form& form);
