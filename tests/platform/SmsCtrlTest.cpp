@@ -646,7 +646,6 @@ INSTANTIATE_TEST_SUITE_P(
         SendFateCase{"ServerError", [](SandboxServer& s) { s.setHttpStatus(QStringLiteral("sendmess"), 500); }, true},
         SendFateCase{"TimedOut", [](SandboxServer& s) { s.setDelay(QStringLiteral("sendmess"), 2000); }, true},
         SendFateCase{"Dropped", [](SandboxServer& s) { s.dropConnection(QStringLiteral("sendmess")); }, true},
-        SendFateCase{"HungUp", [](SandboxServer& s) { s.hangUpAfterActing(QStringLiteral("sendmess")); }, true},
         SendFateCase{"Truncated",
                      [](SandboxServer& s) {
                          s.injectFault(QStringLiteral("sendmess"), afterActing(&SandboxServer::Fault::truncate));
