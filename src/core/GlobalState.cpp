@@ -1,5 +1,7 @@
 #include "GlobalState.h"
 
+#include "UserLock.h"
+
 QString g_UserName;
 QString g_Password;
 bool g_Online = false;
@@ -28,4 +30,5 @@ void ResetGlobalState()
     g_RemoteVersion.set(QStringLiteral("0"));
     g_UpdateChecked = false;
     g_SensitiveWords.set(std::nullopt);
+    UserLock::signOut();
 }

@@ -45,5 +45,6 @@ extern Guarded<QString> g_RemoteVersion;     // latest version named by the upda
 extern std::atomic<bool> g_UpdateChecked;    // the update query succeeded
 extern Guarded<std::optional<QStringList>> g_SensitiveWords; // no list until the download has ended
 
-// Resets every value above to its start-of-program default (tests start from a clean slate).
+// Resets every value above to its start-of-program default and drops the sign-in's user lock
+// (tests start from a clean slate).
 void ResetGlobalState();

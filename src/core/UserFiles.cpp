@@ -44,3 +44,8 @@ QString UserFileStem(const QString& folder, const QString& name)
     }
     return name;
 }
+
+QString UserLockFile(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(foldAscii(name) + QStringLiteral(".lock"));
+}

@@ -13,3 +13,7 @@ bool IsReservedUserName(const QString& name);
 // name matches without regard to letter case (the exact spelling first), else name itself.
 // Letter case is compared as [User] compares it: A to Z and a to z only.
 QString UserFileStem(const QString& folder, const QString& name);
+
+// The file whose lock says that a process works on the user's data: "<name>.lock" with the name's
+// letters A to Z made small, so that every spelling of one user finds the same file.
+QString UserLockFile(const QString& folder, const QString& name);

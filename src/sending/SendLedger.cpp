@@ -1,5 +1,6 @@
 #include "SendLedger.h"
 
+#include "UserLock.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -243,6 +244,11 @@ int SendLedger::settle(db::Connection& conn)
 {
     Leftovers& kept = leftovers();
     if (kept.runActive)
+        return 0;
+    // Marks are leftovers only when no other process is signed in as the user: one that is may
+    // be in the middle of the run that wrote them.
+    const UserLock lock = UserLock::ofDatabase(conn.path());
+    if (!lock.held())
         return 0;
     ensureTable(conn);
     const std::vector<Mark> marks = readMarks(conn);

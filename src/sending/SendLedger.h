@@ -73,7 +73,8 @@ public:
     static void keepForLater(std::vector<SendAnswer> answers, const QList<qint64>& discards, qint64 runId);
     // A run is on the stack: its marks are live, not leftovers.
     static void setRunActive(bool active);
-    // Writes what this process kept for later, then settles what an interrupted run left.
+    // Writes what this process kept for later, then settles what an interrupted run left; only
+    // under the user's lock (UserLock), and not at all while another process holds it.
     // Returns how many numbers entered the history by it.
     static int settle(db::Connection& conn);
 

@@ -15,10 +15,12 @@
 #include "UpdateCheckStatus.h"
 #include "UpdateConfig.h"
 #include "UserFiles.h"
+#include "UserLock.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <stdexcept>
@@ -63,6 +65,12 @@ QString userNameRefusal(const QString& user)
 QString userWhere(const QString& user)
 {
     return QStringLiteral("username='") + SqlQuote(user) + QLatin1Char('\'');
+}
+
+void showWriteFailure(QWidget* parent)
+{
+    MsgBox(QStringLiteral("无法写入数据，请检查是否有权限写入当前程序路径！"), QStringLiteral("写入失败"),
+           Desktop::Icon::Exclamation, Desktop::Buttons::Ok, parent);
 }
 
 void endWithRunError(const QString& description, QWidget* parent)
@@ -195,6 +203,25 @@ void FormLogin::AeroButton1_Click()
         ui->AeroTextBox1->setFocus();
         return;
     }
+    // A second process signed in as the user would work on the same database under the first:
+    // it would take the first one's live run for an interrupted one and settle it.
+    switch (UserLock::signIn(ProgramFolder(), user)) {
+    case UserLock::State::Held:
+        break;
+    case UserLock::State::HeldElsewhere:
+        MsgBox(QStringLiteral("该用户已在本机登录，不能重复登录！"), QStringLiteral("登陆失败"),
+               Desktop::Icon::Exclamation, Desktop::Buttons::Ok, this);
+        return;
+    case UserLock::State::Unavailable:
+        showWriteFailure(this);
+        return;
+    }
+    // The lock stays with a sign-in that succeeds, for as long as the program runs.
+    bool signedIn = false;
+    const auto keepLockIfSignedIn = qScopeGuard([&signedIn] {
+        if (!signedIn)
+            UserLock::signOut();
+    });
     writeUpdateConfig(UrlEncodeAnsi(user.trimmed()));
 
     try {
@@ -207,8 +234,7 @@ void FormLogin::AeroButton1_Click()
         SaveLoginUser(user, password);
     } catch (const db::DbError& error) {
         if (error.number() == db::ErrReadOnly || error.number() == db::ErrDiskFull)
-            MsgBox(QStringLiteral("无法写入数据，请检查是否有权限写入当前程序路径！"), QStringLiteral("写入失败"),
-                   Desktop::Icon::Exclamation, Desktop::Buttons::Ok, this);
+            showWriteFailure(this);
         else
             MsgBox(error.description(), kRunErrorTitle, Desktop::Icon::Exclamation, Desktop::Buttons::Ok, this);
         return;
@@ -220,6 +246,7 @@ void FormLogin::AeroButton1_Click()
                this);
         return;
     }
+    signedIn = true;
     // Outside the handlers above: the main window reports its own load failures and ends.
     openMainWindow();
 }

@@ -4,6 +4,7 @@
 #include "CrashPoint.h"
 #include "DataStore.h"
 #include "UserFiles.h"
+#include "UserLock.h"
 #include "db/Connection.h"
 
 #include <QDir>
@@ -40,6 +41,22 @@ QString targetStem(const QString& restoreName)
     return QString(restoreName).replace(QStringLiteral(".recover"), QStringLiteral(".mdb")).chopped(4);
 }
 
+// Puts the restore file name of dir in place of its database.
+QString putInPlace(const QDir& dir, const QString& name)
+{
+    const QString source = dir.filePath(name);
+    // "DEMO.recover" is the restore of the user whose database is "demo.mdb".
+    const QString target = dir.filePath(UserFileStem(dir.path(), targetStem(name)) + QStringLiteral(".mdb"));
+    settleJournal(target);
+    // One rename puts the whole copy in place; the restore file goes only once it has, so a
+    // failure or a crash before leaves it for the next start.
+    if (!atomicfile::copy(source, target, atomicfile::Mode::Replace))
+        return QString();
+    crashpoint::reach("restore-before-remove");
+    QFile::remove(source);
+    return target;
+}
+
 } // namespace
 
 QString ApplyPendingRestore(const QString& folder)
@@ -50,20 +67,14 @@ QString ApplyPendingRestore(const QString& folder)
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& name) { return IsReservedUserName(targetStem(name)); }),
                 names.end());
-    if (names.isEmpty())
-        return QString();
     // Plain code-unit order, so the same folder always gives the same choice.
     std::sort(names.begin(), names.end());
-    const QString name = names.first();
-    const QString source = dir.filePath(name);
-    // "DEMO.recover" is the restore of the user whose database is "demo.mdb".
-    const QString target = dir.filePath(UserFileStem(folder, targetStem(name)) + QStringLiteral(".mdb"));
-    settleJournal(target);
-    // One rename puts the whole copy in place; the restore file goes only once it has, so a
-    // failure or a crash before leaves it for the next start.
-    if (!atomicfile::copy(source, target, atomicfile::Mode::Replace))
-        return QString();
-    crashpoint::reach("restore-before-remove");
-    QFile::remove(source);
-    return target;
+    for (const QString& name : std::as_const(names)) {
+        // A database that another process has open, signed in as its user, is not replaced under
+        // it: its restore waits for a start when nobody is. The lock is held while it is replaced.
+        const UserLock lock(folder, targetStem(name));
+        if (lock.held())
+            return putInPlace(dir, name);
+    }
+    return QString();
 }

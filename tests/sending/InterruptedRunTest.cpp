@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -97,6 +98,59 @@ TEST(InterruptedRun, KilledMidRunLeavesNoNumberSentAndStillQueued)
     EXPECT_EQ(count(*conn, QStringLiteral("select count(*) from [DraftBox] d inner join [Finish] f on "
                                           "f.PhoneNumber=d.MobilePhone where f.State='已发送'")),
               0);
+}
+
+// A second process signed in as the same user on the same folder is turned away while the first
+// sends, and a settle outside the first never takes its live run for an interrupted one. Once the
+// first has been killed, the next process settles what it left, once, and sends what is still
+// sendable: every number ends with one history row, and nobody is charged twice.
+TEST(InterruptedRun, ASecondProcessNeverSettlesALiveRun)
+{
+    const int rows = 30;
+    const int batch = 10;
+    ScopedSandbox sandbox;
+    TestProgramFolder folder;
+    const QString database = folder.makeUserDatabase(QStringLiteral("demo"));
+    fillGrid(database, rows);
+    // The second request is charged and its reply held while the test looks on.
+    sandbox.server().setDelay(QStringLiteral("sendmess"), 0, 1);
+    sandbox.server().holdReply(QStringLiteral("sendmess"), 30000, 1);
+    const QStringList arguments{folder.folder(), QStringLiteral("demo"), QStringLiteral("batch"),
+                                QString::number(batch)};
+
+    QProcess first;
+    first.start(QStringLiteral(QUORVEL_SEND_CHILD), arguments);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sandbox.server().sends().size() == 2; }, 10000));
+
+    QProcess second;
+    second.start(QStringLiteral(QUORVEL_SEND_CHILD), arguments);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 3) << second.readAllStandardOutput().toStdString();
+    auto conn = openDatabase(database);
+    const int marks = count(*conn, QStringLiteral("select count(*) from [SendMarks]"));
+    EXPECT_GT(marks, 0);
+    EXPECT_EQ(SendRun::settleInterrupted(*conn), 0);
+    EXPECT_EQ(count(*conn, QStringLiteral("select count(*) from [SendMarks]")), marks);
+    EXPECT_EQ(count(*conn, QStringLiteral("select count(*) from [Finish]")), batch);
+
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    second.start(QStringLiteral(QUORVEL_SEND_CHILD), arguments);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    const QHash<QString, int> sends = sendsPerNumber(sandbox.server());
+    EXPECT_EQ(count(*conn, QStringLiteral("select count(*) from [SendMarks]")), 0);
+    EXPECT_EQ(count(*conn, QStringLiteral("select count(*) from [DraftBox]")), 0);
+    for (int i = 0; i < rows; ++i) {
+        const QString number = numberAt(i);
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_EQ(sends.value(number), 1);
+        const QString states =
+            conn->scalar("select group_concat(State,'|') from [Finish] where PhoneNumber='" + number + "'").toString();
+        EXPECT_EQ(states, i / batch == 1 ? SendRun::unconfirmedState() : QStringLiteral("已发送"));
+    }
 }
 
 struct MatrixCase

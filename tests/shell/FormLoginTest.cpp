@@ -12,6 +12,7 @@
 #include "MultiThread.h"
 #include "MyTrayIcon.h"
 #include "NumberListModel.h"
+#include "OtherSignIn.h"
 #include "PublicFunction.h"
 #include "SandboxFixture.h"
 #include "ScriptedDesktop.h"
@@ -383,6 +384,53 @@ INSTANTIATE_TEST_SUITE_P(
                                        "refused by trigger", "程序运行错误"}),
     [](const ::testing::TestParamInfo<WriteFailureCase>& info) { return std::string(info.param.name); });
 
+// ---- One sign-in per user ----------------------------------------------------------------
+
+struct SecondSignInCase
+{
+    const char* name;
+    const char* held;  // the user the other process signed in as
+    const char* typed; // this sign-in
+    bool offline;
+};
+
+class SecondSignInTest : public FormLoginTest, public ::testing::WithParamInterface<SecondSignInCase>
+{
+};
+
+// While another process is signed in as the user, a sign-in says so and changes nothing: no
+// request, no update address, no user row, no database. Once that process has been killed, the
+// same sign-in goes through.
+TEST_P(SecondSignInTest, IsRefusedWhileTheFirstLives)
+{
+    const SecondSignInCase& c = GetParam();
+    const QString typed = QString::fromUtf8(c.typed);
+    addUser(QStringLiteral("demo"), QStringLiteral("demo123"));
+    start();
+    OtherSignIn other(folder.folder(), QString::fromUtf8(c.held));
+    ASSERT_TRUE(other.holds());
+
+    desktop.expectMessage("该用户已在本机登录，不能重复登录！", "登陆失败", Icon::Exclamation);
+    signIn(typed, QStringLiteral("demo123"), c.offline);
+    desktop.verifyAllConsumed();
+    EXPECT_EQ(MainForm(), nullptr);
+    EXPECT_EQ(sandbox().requestCount(QStringLiteral("login")), 0);
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("update.ini"))));
+    EXPECT_EQ(
+        scalar(QStringLiteral("user.mdb"), QStringLiteral("select count(*) from [User] where LastLogin=true")).toInt(),
+        0);
+    EXPECT_EQ(QDir(folder.folder()).entryList({QStringLiteral("*.mdb")}).size(), 2) << "only data and user";
+
+    other.end();
+    signIn(typed, QStringLiteral("demo123"), c.offline);
+    EXPECT_NE(MainForm(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SecondSignInTest,
+                         ::testing::Values(SecondSignInCase{"Online", "demo", "demo", false},
+                                           SecondSignInCase{"OfflineInOtherLetters", "Demo", "DEMO", true}),
+                         NameFrom(&SecondSignInCase::name));
+
 // ---- Successful sign-in -----------------------------------------------------------------
 
 TEST_F(FormLoginTest, OnlineSignInSetsTheSessionAndOpensTheMainWindow)
@@ -591,6 +639,34 @@ TEST_F(FormLoginTest, TwoPendingRestoresArePutInPlaceOverTwoStarts)
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("b.recover"))));
     EXPECT_EQ(scalar(QStringLiteral("b.mdb"), markers).toString(), QStringLiteral("from-b"));
     EXPECT_EQ(scalar(QStringLiteral("a.mdb"), markers).toString(), QStringLiteral("from-a"));
+}
+
+// A database that another process has open is not replaced under it: its restore waits for a
+// start when nobody is signed in as its user, and the next one in name order goes in instead.
+TEST_F(FormLoginTest, ARestoreWaitsWhileItsUserIsSignedInElsewhere)
+{
+    for (const QString& user : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const QString made = folder.makeUserDatabase(QStringLiteral("backup-") + user);
+        execute(QFileInfo(made).fileName(),
+                QStringLiteral("insert into [ContactCategory] (CategoryName) values ('from-%1')").arg(user));
+        ASSERT_TRUE(QFile::rename(made, folder.path(user + QStringLiteral(".recover"))));
+    }
+    folder.makeUserDatabase(QStringLiteral("a"));
+    const QString markers = QStringLiteral("select count(*) from [ContactCategory]");
+    OtherSignIn other(folder.folder(), QStringLiteral("A"));
+    ASSERT_TRUE(other.holds());
+
+    start();
+    EXPECT_TRUE(QFile::exists(folder.path(QStringLiteral("a.recover"))));
+    EXPECT_EQ(scalar(QStringLiteral("a.mdb"), markers).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("b.recover"))));
+    login.reset();
+    CloseDatabase();
+
+    other.end();
+    start();
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("a.recover"))));
+    EXPECT_EQ(scalar(QStringLiteral("a.mdb"), markers).toInt(), 1);
 }
 
 TEST_F(FormLoginTest, ARestoreThatCannotBeCopiedKeepsTheOldDatabaseAndStaysPending)

@@ -1,7 +1,9 @@
 // Runs a send on the user database of a program folder, for the tests that end the process in
 // the middle of a run:
-//   quorvel-send-child FOLDER USER [list|batch|merge] [BATCH-SIZE] [LIST-COUNT]
+//   quorvel-send-child FOLDER USER [list|batch|merge|hold] [BATCH-SIZE] [LIST-COUNT]
 // list: LIST-COUNT numbers from 13800000000 on; batch and merge send the grid.
+// It takes the user's lock first, as a sign-in does, and exits with 3 when another process has it.
+// hold: prints "held" once it has the lock and keeps it until its standard input ends.
 // QUORVEL_CRASH_STEP="S:P" aborts the process at point P of step S of the run (see
 // SendRun::setStepHook); QUORVEL_TRACE_STEPS=1 prints "point S P" at every point instead.
 // Requests go out on a worker as in the send dialog, so a step's statements are written while
@@ -10,6 +12,7 @@
 #include "RequestWorker.h"
 #include "SendRun.h"
 #include "SmsCtrl.h"
+#include "UserLock.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -48,7 +51,19 @@ int main(int argc, char** argv)
         return 2;
     SetProgramFolder(QString::fromLocal8Bit(argv[1]));
     const QString user = QString::fromLocal8Bit(argv[2]);
+    // Signed in as the program signs in: a second process for the same user is turned away.
+    if (UserLock::signIn(ProgramFolder(), user) != UserLock::State::Held) {
+        std::printf("refused\n");
+        return 3;
+    }
     const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray("batch");
+    if (mode == "hold") {
+        std::printf("held\n");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
     OpenDatabaseOrThrow(user + QStringLiteral(".mdb"));
     SmsCtrl client;
     client.username = user;
