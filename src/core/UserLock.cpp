@@ -31,16 +31,18 @@ struct Registry
     std::map<std::pair<quint64, quint64>, Entry> held;
 };
 
+// Neither is ever destroyed: the system drops the locks when the process ends, and a lock that
+// would be released during the exit must not find the registry gone.
 Registry& registry()
 {
-    static Registry instance;
-    return instance;
+    static auto* instance = new Registry;
+    return *instance;
 }
 
 std::unique_ptr<UserLock>& sessionLock()
 {
-    static std::unique_ptr<UserLock> lock;
-    return lock;
+    static auto* lock = new std::unique_ptr<UserLock>;
+    return *lock;
 }
 
 int openLockFile(const QString& path)
