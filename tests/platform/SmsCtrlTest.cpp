@@ -586,8 +586,10 @@ INSTANTIATE_TEST_SUITE_P(All, SmsCtrlOnceTest,
                                                               Operation::AddWhite),
                                             ::testing::Values(Aftermath::HangUp, Aftermath::RedirectAgain)),
                          [](const auto& info) {
-                             return CaseName(casename::text(std::get<0>(info.param)) + QLatin1Char('_') +
-                                                 casename::text(std::get<1>(info.param)),
+                             return CaseName(opName(std::get<0>(info.param)) +
+                                                 (std::get<1>(info.param) == Aftermath::HangUp
+                                                      ? QStringLiteral("_HangUp")
+                                                      : QStringLiteral("_RedirectAgain")),
                                              info.index);
                          });
 

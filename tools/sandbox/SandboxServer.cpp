@@ -624,7 +624,7 @@ SandboxServer::Reply SandboxServer::answer(const QString& op, const QByteArray& 
         if (fault->truncate)
             reply.body.truncate(reply.body.size() / 2);
         if (fault->redirectAgain) {
-            reply.status = 307;
+            reply.status = 303;
             reply.location = target;
         }
     }

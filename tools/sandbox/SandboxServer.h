@@ -67,7 +67,7 @@ public:
         // Act on the request (a send is charged), then, instead of its reply:
         bool hangUp = false;        // close the connection without a byte of reply
         bool truncate = false;      // answer 200 with the first half of the reply
-        bool redirectAgain = false; // answer "307 Temporary Redirect" to the same address
+        bool redirectAgain = false; // answer "303 See Other" to the same address
     };
 
     SandboxServer();
