@@ -12,6 +12,7 @@
 #include "SendChecks.h"
 #include "ListView.h"
 #include "ListViewExt.h"
+#include "NewFileChoice.h"
 #include "NumberListModel.h"
 #include "ProgramLook.h"
 #include "PublicFunction.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTime>
 #include <algorithm>
@@ -249,16 +249,9 @@ void SendPage::AeroButton45_Click()
 
 void SendPage::AeroButton43_Click()
 {
-    QString path;
-    for (;;) {
-        path = Desktop::instance().saveFile(QStringLiteral("文本文件(*.txt)|*.txt"), this);
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo::exists(path))
-            break;
-        MsgBox(QStringLiteral("已经存在一个相同名字的文件，请更换其他名字！"), QStringLiteral("文件已存在"),
-               Desktop::Icon::Information, Desktop::Buttons::Ok, this);
-    }
+    const QString path = ChooseNewFile(QStringLiteral("文本文件(*.txt)|*.txt"), this);
+    if (path.isEmpty())
+        return;
     RunReported(this, [this, &path] { SaveNumberList(path, m_numbers->texts()); });
 }
 
