@@ -12,6 +12,7 @@
 #include "MultiThread.h"
 #include "MyTrayIcon.h"
 #include "NumberListModel.h"
+#include "ProgramStyle.h"
 #include "PublicFunction.h"
 #include "SandboxFixture.h"
 #include "ScriptedDesktop.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -330,6 +332,26 @@ TEST_F(FormLoginTest, EnterMovesOnFromTheNameAndSignsInFromThePassword)
     desktop.verifyAllConsumed();
     EXPECT_EQ(passwordBox()->text(), QStringLiteral("pw"));
 }
+
+class LoginPasswordStyleTest : public FormLoginTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Each character typed into the password box shows as "*", under the platform's style (false)
+// and the program's (true).
+TEST_P(LoginPasswordStyleTest, ShowsAStarForEachCharacter)
+{
+    QApplication::setStyle(GetParam() ? new ProgramStyle : QStyleFactory::create(QStringLiteral("Fusion")));
+    start();
+    login->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get()));
+    passwordBox()->clear();
+    QTest::keyClicks(passwordBox(), QStringLiteral("pa5s"));
+    EXPECT_EQ(passwordBox()->displayText(), QStringLiteral("****"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, LoginPasswordStyleTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Program" : "Platform"); });
 
 TEST_F(FormLoginTest, EverySignInAttemptRewritesUpdateIni)
 {
