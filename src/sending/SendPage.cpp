@@ -25,6 +25,8 @@
 #include <QClipboard>
 #include <QDate>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTime>
 #include <algorithm>
 #include <functional>
@@ -61,6 +63,21 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// A layout short of room would narrow an entry box below one number; it keeps room for eleven
+// digits and the caret (a twelfth digit's width), inside the frame the style draws.
+void keepRoomForANumber(QLineEdit& box)
+{
+    constexpr int kTextMargin = 2; // QLineEdit's own, on each side of its text
+    const QMargins margins = box.textMargins() + box.contentsMargins();
+    const int text = box.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 2 * kTextMargin +
+                     margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QSize contents(text, box.sizeHint().height());
+    box.setMinimumWidth(box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &box).width());
+}
+
 } // namespace
 
 SendPage::SendPage(QWidget* parent)
@@ -77,6 +94,8 @@ SendPage::SendPage(QWidget* parent)
                                {QStringLiteral("D列"), QStringLiteral("D"), 48},
                                {QStringLiteral("E列"), QStringLiteral("E"), 48}});
     ui->Text1->viewport()->installEventFilter(this);
+    keepRoomForANumber(*ui->Text10);
+    keepRoomForANumber(*ui->Text2);
 
     // Plain list.
     connect(ui->Text10, &QLineEdit::textChanged, this, &SendPage::Text10_Change);
