@@ -4,7 +4,7 @@
 #include "DataStore.h"
 #include "Desktop.h"
 #include "ErrorBoxes.h"
-#include "HintBox.h"
+#include "NewFileChoice.h"
 #include "PublicFunction.h"
 #include "WritableCopy.h"
 #include "XlsBook.h"
@@ -71,12 +71,8 @@ QString ExportContact::contactFilter() const
 
 QString ExportContact::chooseTarget()
 {
-    for (;;) {
-        const QString path = Desktop::instance().saveFile(QStringLiteral("Excel文件(*.xls)|*.xls"), this);
-        if (path.isEmpty() || !QFile::exists(path))
-            return path;
-        ShowHint(QStringLiteral("已存在一个同名的文件，请修改要保存的文件名！"), this);
-    }
+    return ChooseNewFile(QStringLiteral("Excel文件(*.xls)|*.xls"), this,
+                         QStringLiteral("已存在一个同名的文件，请修改要保存的文件名！"), QStringLiteral("提示"));
 }
 
 void ExportContact::AeroButton1_Click()

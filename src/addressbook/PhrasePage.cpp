@@ -82,7 +82,7 @@ void PhrasePage::TreeView2_NodeClick()
 
 void PhrasePage::AeroButton20_Click()
 {
-    DestineMsgAdd dialog;
+    DestineMsgAdd dialog(this);
     dialog.exec();
     RunReported(this, [this] { LoadPhraseTree(); });
 }
@@ -94,7 +94,7 @@ void PhrasePage::AeroButton21_Click()
         ShowHint(QStringLiteral("请先选择一个要修改的类别！"), this);
         return;
     }
-    DestineMsgEdit dialog(CategoryRows::idOfKey(key));
+    DestineMsgEdit dialog(CategoryRows::idOfKey(key), this);
     dialog.exec();
     RunReported(this, [this] { LoadPhraseTree(); });
 }
@@ -119,7 +119,7 @@ void PhrasePage::AeroButton22_Click()
 void PhrasePage::AeroButton24_Click()
 {
     QTreeWidgetItem* node = ui->TreeView2->currentItem();
-    NewMsg dialog(node ? node->text(0) : QString());
+    NewMsg dialog(node ? node->text(0) : QString(), this);
     dialog.exec();
     RunReported(this, [this] { LoadNodePhrases(); });
 }
@@ -136,7 +136,7 @@ void PhrasePage::AeroButton25_Click()
 {
     if (!requirePhrase())
         return;
-    MsgEdit dialog(ui->List1->item(selectedPhraseRow())->data(Qt::UserRole).toInt());
+    MsgEdit dialog(ui->List1->item(selectedPhraseRow())->data(Qt::UserRole).toInt(), this);
     dialog.exec();
     RunReported(this, [this] { LoadNodePhrases(); });
 }

@@ -12,6 +12,7 @@
 #include "SendChecks.h"
 #include "ListView.h"
 #include "ListViewExt.h"
+#include "NewFileChoice.h"
 #include "NumberListModel.h"
 #include "ProgramLook.h"
 #include "PublicFunction.h"
@@ -23,8 +24,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
-#include <QFileInfo>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTime>
 #include <algorithm>
 #include <functional>
@@ -61,6 +63,21 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// A layout short of room would narrow an entry box below one number; it keeps room for eleven
+// digits and the caret (a twelfth digit's width), inside the frame the style draws.
+void keepRoomForANumber(QLineEdit& box)
+{
+    constexpr int kTextMargin = 2; // QLineEdit's own, on each side of its text
+    const QMargins margins = box.textMargins() + box.contentsMargins();
+    const int text = box.fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 2 * kTextMargin +
+                     margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QSize contents(text, box.sizeHint().height());
+    box.setMinimumWidth(box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &box).width());
+}
+
 } // namespace
 
 SendPage::SendPage(QWidget* parent)
@@ -77,6 +94,8 @@ SendPage::SendPage(QWidget* parent)
                                {QStringLiteral("D列"), QStringLiteral("D"), 48},
                                {QStringLiteral("E列"), QStringLiteral("E"), 48}});
     ui->Text1->viewport()->installEventFilter(this);
+    keepRoomForANumber(*ui->Text10);
+    keepRoomForANumber(*ui->Text2);
 
     // Plain list.
     connect(ui->Text10, &QLineEdit::textChanged, this, &SendPage::Text10_Change);
@@ -249,16 +268,9 @@ void SendPage::AeroButton45_Click()
 
 void SendPage::AeroButton43_Click()
 {
-    QString path;
-    for (;;) {
-        path = Desktop::instance().saveFile(QStringLiteral("文本文件(*.txt)|*.txt"), this);
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo::exists(path))
-            break;
-        MsgBox(QStringLiteral("已经存在一个相同名字的文件，请更换其他名字！"), QStringLiteral("文件已存在"),
-               Desktop::Icon::Information, Desktop::Buttons::Ok, this);
-    }
+    const QString path = ChooseNewFile(QStringLiteral("文本文件(*.txt)|*.txt"), this);
+    if (path.isEmpty())
+        return;
     RunReported(this, [this, &path] { SaveNumberList(path, m_numbers->texts()); });
 }
 

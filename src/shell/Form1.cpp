@@ -109,6 +109,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::For
     loadToolbarPictures();
     buildPages();
     buildStatusBar();
+    keepPagesWhole();
 
     Timer3 = new QTimer(this);
     Timer3->setInterval(kStartupDelayMs);
@@ -213,6 +214,19 @@ void Form1::buildPages()
     connect(m_phrasePage, &PhrasePage::pageRequested, this, &Form1::toobarImg_Click);
     m_settingsPage = new SettingsPage(ui->FrameMain5);
     ui->FrameMain5->layout()->addWidget(m_settingsPage);
+}
+
+void Form1::keepPagesWhole()
+{
+    // Squeezed below what its controls need, a layout lays them over each other and cuts them at
+    // its edges. The window's smallest size therefore holds every page (and the toolbar), the send
+    // page in both its modes: each shows a recipients box of its own.
+    QSize needed = minimumSize();
+    for (int mode : {2, 1}) {
+        m_sendPage->setSendMode(mode);
+        needed = needed.expandedTo(minimumSizeHint());
+    }
+    setMinimumSize(needed);
 }
 
 void Form1::buildStatusBar()

@@ -75,6 +75,7 @@ private:
     void load();
     void buildPages();
     void buildStatusBar();
+    void keepPagesWhole();
     void loadToolbarPictures();
     void Timer3_Timer();
     // The birthday reminder, once.

@@ -21,8 +21,10 @@
 
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -77,6 +79,16 @@ void endWithRunError(const QString& description, QWidget* parent)
 {
     MsgBox(description, kRunErrorTitle, Desktop::Icon::Exclamation, Desktop::Buttons::Ok, parent);
     Desktop::instance().exitNow(1);
+}
+
+// A window manager puts a window as large as the main window where it finds room, the screen's
+// top left corner on an empty desktop. It opens centred on the screen of the sign-in instead,
+// its top left corner kept on the screen should the screen be the smaller.
+void centreOnScreen(QWidget& window, const QScreen& screen)
+{
+    const QRect area = screen.availableGeometry();
+    const QPoint centred = area.center() - window.rect().center();
+    window.move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
 } // namespace
@@ -305,6 +317,7 @@ void FormLogin::openMainWindow()
     m_updateHandled = true;
     auto* form = new Form1();
     form->setAttribute(Qt::WA_DeleteOnClose);
+    centreOnScreen(*form, *screen());
     form->show();
     m_client.reset();
     close();

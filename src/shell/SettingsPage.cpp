@@ -7,6 +7,7 @@
 #include "ErrorBoxes.h"
 #include "GlobalState.h"
 #include "HintBox.h"
+#include "NewFileChoice.h"
 #include "ProgramLook.h"
 #include "PublicFunction.h"
 #include "Shutdown.h"
@@ -15,7 +16,6 @@
 #include "db/Recordset.h"
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMutexLocker>
@@ -74,12 +74,6 @@ int leadingNumber(const QString& text)
 bool isNewerVersion(const QString& remote, const QString& installed)
 {
     return QString::compare(remote, installed, Qt::CaseSensitive) > 0;
-}
-
-// A name typed without an extension gets the backup extension, as the filter suggests.
-QString withBackupSuffix(const QString& path)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".qbk") : path;
 }
 
 bool isDigitsOnly(const QString& text)
@@ -279,17 +273,9 @@ void SettingsPage::AeroButton13_Click()
 
 void SettingsPage::AeroButton9_Click()
 {
-    QString target;
-    for (;;) {
-        target = Desktop::instance().saveFile(kBackupFilter, this);
-        if (target.isEmpty())
-            return; // cancelled: no message
-        target = withBackupSuffix(target);
-        if (!QFileInfo::exists(target))
-            break;
-        MsgBox(QStringLiteral("已经存在一个相同名字的文件，请更换其他名字！"), QStringLiteral("文件已存在"),
-               Desktop::Icon::Information, Desktop::Buttons::Ok, this);
-    }
+    const QString target = ChooseNewFile(kBackupFilter, this);
+    if (target.isEmpty())
+        return; // cancelled: no message
     bool copied = false;
     if (!RunReported(this, [&copied, &target] { copied = BackupUserDatabase(target); }))
         return;

@@ -3,6 +3,7 @@
 #include "ContactsPage.h"
 #include "Controls.h"
 #include "DataStore.h"
+#include "ExportContact.h"
 #include "ExpressExcel.h"
 #include "GlobalState.h"
 #include "ImportAccess.h"
@@ -38,6 +39,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -788,5 +790,73 @@ TEST_F(Form1PagesTest, TheImportAndExportButtonsOfTheAddressBookOpenTheirDialogs
     EXPECT_EQ(shownBy([&] { Control<ContactsPage>(f, "ContactsPage")->AeroButton38_Click(); }),
               QStringLiteral("ExportContact 导出通讯录"));
 }
+
+} // namespace
+
+namespace {
+
+// A page's save dialog through the main window; save runs it and announces the box that ends
+// it, if any.
+struct SaveCase
+{
+    const char* name;
+    const char* filter;
+    const char* extension;
+    const char* takenText;
+    const char* takenTitle;
+    std::function<void(Form1&, ScriptedDesktop&)> save;
+};
+
+class Form1SaveDialogTest : public Form1Test, public ::testing::WithParamInterface<SaveCase>
+{
+};
+
+// A name typed without an extension is saved with the filter's; when a file of that name
+// exists, the dialog says so and comes again, and the file is left as it was.
+TEST_P(Form1SaveDialogTest, ANameWithoutExtensionGetsTheFiltersAndIsCheckedWithIt)
+{
+    const SaveCase& c = GetParam();
+    Form1& f = openAndStart();
+    const QString taken = folder.path(QStringLiteral("taken"));
+    const QString fresh = folder.path(QStringLiteral("fresh"));
+    QFile existing(taken + QLatin1String(c.extension));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly) && existing.write("keep me") == 7);
+    existing.close();
+    desktop.expectSaveFile(c.filter, taken)
+        .expectMessage(c.takenText, c.takenTitle, Icon::Information)
+        .expectSaveFile(c.filter, fresh);
+
+    c.save(f, desktop);
+
+    desktop.verifyAllConsumed();
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(QFile::exists(fresh + QLatin1String(c.extension)));
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+const char* const kTaken = "已经存在一个相同名字的文件，请更换其他名字！";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Form1SaveDialogTest,
+    ::testing::Values(SaveCase{"NumberList", "文本文件(*.txt)|*.txt", ".txt", kTaken, "文件已存在",
+                               [](Form1& f, ScriptedDesktop&) {
+                                   Control<QLineEdit>(f, "Text10")->setText(QStringLiteral("13800138000"));
+                                   Control<QPushButton>(f, "AeroButton43")->click();
+                               }},
+                      SaveCase{"ContactExport", "Excel文件(*.xls)|*.xls", ".xls",
+                               "已存在一个同名的文件，请修改要保存的文件名！", "提示",
+                               [](Form1& f, ScriptedDesktop& desktop) {
+                                   desktop.expectMessage("导出通讯录资料0个", "导出完成", Icon::Information);
+                                   driveModal<ExportContact>(
+                                       [&f] { Control<ContactsPage>(f, "ContactsPage")->AeroButton38_Click(); },
+                                       [](ExportContact& d) { Control<QPushButton>(d, "AeroButton1")->click(); });
+                               }},
+                      SaveCase{"Backup", "Brenlo备份文件(*.qbk)|*.qbk", ".qbk", kTaken, "文件已存在",
+                               [](Form1& f, ScriptedDesktop& desktop) {
+                                   desktop.expectMessage("备份完成", "提示", Icon::Information);
+                                   Control<QPushButton>(f, "AeroButton9")->click();
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "MyTrayIcon.h"
 #include "NumberListModel.h"
 #include "OtherSignIn.h"
+#include "ProgramStyle.h"
 #include "PublicFunction.h"
 #include "SandboxFixture.h"
 #include "ScriptedDesktop.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -331,6 +333,26 @@ TEST_F(FormLoginTest, EnterMovesOnFromTheNameAndSignsInFromThePassword)
     desktop.verifyAllConsumed();
     EXPECT_EQ(passwordBox()->text(), QStringLiteral("pw"));
 }
+
+class LoginPasswordStyleTest : public FormLoginTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Each character typed into the password box shows as "*", under the platform's style (false)
+// and the program's (true).
+TEST_P(LoginPasswordStyleTest, ShowsAStarForEachCharacter)
+{
+    QApplication::setStyle(GetParam() ? new ProgramStyle : QStyleFactory::create(QStringLiteral("Fusion")));
+    start();
+    login->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get()));
+    passwordBox()->clear();
+    QTest::keyClicks(passwordBox(), QStringLiteral("pa5s"));
+    EXPECT_EQ(passwordBox()->displayText(), QStringLiteral("****"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, LoginPasswordStyleTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Program" : "Platform"); });
 
 TEST_F(FormLoginTest, EverySignInAttemptRewritesUpdateIni)
 {

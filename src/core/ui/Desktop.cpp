@@ -59,6 +59,16 @@ void fitDetailColumns(QHeaderView& header)
     header.setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+// A window that is not shown yet (a dialog still loading) has no place on the screen: a box or
+// file dialog centred on it would open near the screen's top left corner. It goes over the
+// shown window that the unshown one belongs to instead, or over none.
+QWidget* shownOwner(QWidget* parent)
+{
+    while (parent && !parent->window()->isVisible())
+        parent = parent->window()->parentWidget();
+    return parent;
+}
+
 // The opener answers within this time when it cannot show the page; when it is still running
 // then, it has handed the page to a browser that stays in the foreground.
 constexpr int kOpenerVerdictMs = 2000;
@@ -91,7 +101,7 @@ class QtDesktop final : public Desktop
 public:
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons, QWidget* parent) override
     {
-        QMessageBox box(parent);
+        QMessageBox box(shownOwner(parent));
         box.setIcon(toQtIcon(icon));
         box.setWindowTitle(boxTitle(title));
         // Texts carry CR LF line breaks; a bare CR would show as a stray glyph.
@@ -139,7 +149,7 @@ public:
 private:
     QString chooseFile(QFileDialog::AcceptMode mode, const QString& filter, QWidget* parent)
     {
-        QFileDialog dialog(parent);
+        QFileDialog dialog(shownOwner(parent));
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         // Each description already names its patterns, as "文本文件(*.txt)": Qt's copy of them
