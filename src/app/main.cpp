@@ -1,5 +1,6 @@
 #include "FormLogin.h"
 #include "MultiThread.h"
+#include "ProgramApplication.h"
 #include "ProgramLook.h"
 #include "WebEngineView.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char** argv)
     // Before the application object: the browser engine of the web panels is set up here
     // (it runs without Chromium's sandbox only when the process runs as root).
     WebEngineView::installForProgram();
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     SetUpProgramLook(app);
 

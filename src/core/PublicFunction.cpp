@@ -6,7 +6,6 @@
 #include "db/Recordset.h"
 
 #include <QStringDecoder>
-#include <QTimeZone>
 #include <algorithm>
 #include <limits>
 
@@ -161,15 +160,19 @@ QString NullToEmpty(const QVariant& value)
     }
 }
 
-qint64 ToUnixTime(const QDateTime& localDateTime)
+qint64 ToUnixTime(const QDate& date, const QTime& time)
 {
-    if (!localDateTime.isValid())
+    if (!date.isValid() || !time.isValid())
         throw HelperError(kErrInvalidCall, QStringLiteral("无效的过程调用或参数"));
-    // The wall-clock fields are read as they are and counted as if they were UTC, so the
-    // machine's own time zone never enters: the platform takes every time as UTC+8.
-    const QTime t = localDateTime.time();
-    const QDateTime asUtc(localDateTime.date(), QTime(t.hour(), t.minute(), t.second()), QTimeZone::utc());
-    return asUtc.toSecsSinceEpoch() - 28800;
+    // Counted from the fields in days and seconds: a date and time of the machine's zone would
+    // not exist in the hour that daylight saving skips, and the platform takes every time as
+    // UTC+8 anyway.
+    return QDate(1970, 1, 1).daysTo(date) * 86400 + time.msecsSinceStartOfDay() / 1000 - 28800;
+}
+
+qint64 ToUnixTime(const QDateTime& dateTime)
+{
+    return ToUnixTime(dateTime.date(), dateTime.time());
 }
 
 QString GetSalutation(const QString& sex)

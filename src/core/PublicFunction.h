@@ -37,8 +37,11 @@ bool IsInDraftBox(const QString& number);
 // The text ready to stand between single quotes in a statement.
 QString SqlQuote(const QString& text);
 QString NullToEmpty(const QVariant& value);
-// Seconds from 1970-01-01 00:00:00 to the local date and time, minus 28800 (UTC+8).
-qint64 ToUnixTime(const QDateTime& localDateTime);
+// Seconds from 1970-01-01 00:00:00 to the date and time, minus 28800: the fields are counted as
+// UTC+8, whatever the machine's time zone or the time zone the QDateTime carries. Raises
+// HelperError for an invalid date or time.
+qint64 ToUnixTime(const QDate& date, const QTime& time);
+qint64 ToUnixTime(const QDateTime& dateTime);
 QString GetSalutation(const QString& sex);
 // Writes the entries one per line, each ended by CR LF, in the code page (overwriting).
 // Raises HelperError when the file cannot be created; nothing is written then.

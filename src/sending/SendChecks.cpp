@@ -5,15 +5,15 @@
 namespace {
 
 constexpr qint64 kMaxScheduleAheadSeconds = 259200; // three days
+constexpr int kPlatformUtcOffset = 8 * 3600;
 
 } // namespace
 
 QDateTime ScheduledMoment(const QDate& date, const QTime& time)
 {
-    const QString text = date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-                         QString::number(time.hour()) + QLatin1Char(':') + QString::number(time.minute()) +
-                         QLatin1Char(':') + QString::number(time.second());
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd H:m:s"));
+    // Whole seconds, at the platform's UTC+8: as a time of the machine's zone the hour that
+    // daylight saving skips would be no time at all.
+    return QDateTime(date, QTime(time.hour(), time.minute(), time.second()), Qt::OffsetFromUTC, kPlatformUtcOffset);
 }
 
 std::optional<SendCheckFailure> CheckSend(const SendCheckInput& input)

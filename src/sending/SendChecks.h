@@ -28,5 +28,6 @@ struct SendCheckFailure
 // The first failing check, or nothing when the send may go ahead.
 std::optional<SendCheckFailure> CheckSend(const SendCheckInput& input);
 
-// The scheduled moment from the date and time pickers: "yyyy-mm-dd h:m:s" read as local time.
+// The scheduled moment from the date and time pickers: their date and whole seconds, taken as
+// UTC+8 as the platform takes them, so that every picked time is a valid moment.
 QDateTime ScheduledMoment(const QDate& date, const QTime& time);

@@ -1,11 +1,12 @@
 #include "Form1.h"
+#include "ProgramApplication.h"
 #include "ProgramLook.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("update"));
     SetUpProgramLook(app);
 

@@ -184,6 +184,7 @@ const QDateTime kEpochPlus8(QDate(1970, 1, 1), QTime(8, 0, 0));
 const QDateTime kMidsummer(QDate(2011, 6, 15), QTime(12, 30, 45));
 const QDateTime kWithMillis(QDate(1970, 1, 1), QTime(8, 0, 1, 999));
 const QDateTime kMidnight1970(QDate(1970, 1, 1), QTime(0, 0, 0));
+const QDateTime kSkippedInNewYork(QDate(2027, 3, 14), QTime(2, 0, 0)); // clocks go from 2:00 to 3:00
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, ToUnixTimeTest,
@@ -191,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnixCase{"Asia/Shanghai", kEpochPlus8, 0}, UnixCase{"Australia/Lord_Howe", kEpochPlus8, 0},
                       UnixCase{"America/New_York", kMidsummer, 1308112245},
                       UnixCase{"Europe/Berlin", kMidsummer, 1308112245}, UnixCase{"UTC", kWithMillis, 1},
-                      UnixCase{"Asia/Tokyo", kMidnight1970, -28800}),
+                      UnixCase{"Asia/Tokyo", kMidnight1970, -28800},
+                      UnixCase{"America/New_York", kSkippedInNewYork, 1804960800}),
     NameFrom(&UnixCase::zone));
 
 TEST(ToUnixTimeInvalid, Raises)

@@ -561,6 +561,23 @@ TEST_P(HandlerFailure, IsShownInTheProgramErrorBoxAndDescribedByItsOwnText)
     }
 }
 
+// A failure that a window's handler lets out, a click's or a timer's: reported in the same box
+// once the event is over, and the window stays.
+TEST_P(HandlerFailure, LeavingAnEventHandlerIsReportedAndTheWindowStays)
+{
+    const FailureCase& c = GetParam();
+    QPushButton window;
+    QObject::connect(&window, &QPushButton::clicked, &window, c.fail);
+    window.show();
+    ScriptedDesktop desktop;
+    for (int i = 0; i < 2; ++i)
+        desktop.expectMessage(QString::fromUtf8(c.box), u"程序出错"_qs, Icon::Information);
+    QTest::mouseClick(&window, Qt::LeftButton);
+    QTimer::singleShot(0, &window, c.fail);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.pending(); }, 2000));
+    EXPECT_TRUE(window.isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, HandlerFailure,
                          ::testing::Values(FailureCase{"Engine", [] { throw db::DbError(3024, u"找不到文件"_qs); },
                                                        "错误号：3024\r\n错误描述：找不到文件", "找不到文件"},

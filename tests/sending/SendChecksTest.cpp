@@ -1,7 +1,10 @@
 #include "SendChecks.h"
 #include "CaseName.h"
+#include "PublicFunction.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace {
 
@@ -54,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(SendChecks, ScheduleBounds,
                                            ScheduleCase{-1, "定时发送的时间已经过期！"},
                                            ScheduleCase{259201, "定时发送的时间不能超过3天！"}, ScheduleCase{3600, ""}),
                          NameFrom(&ScheduleCase::offsetSeconds));
+
+// Picked in the hour that the machine's daylight saving skips, the scheduled time is still a
+// time: the checks pass it and the platform gets its fields counted as UTC+8.
+TEST(SendChecks, AScheduleInTheSkippedHourCountsAsUtcPlus8)
+{
+    std::optional<SendCheckFailure> failure;
+    qint64 seconds = 0;
+    {
+        ScopedEnv zone("TZ", QByteArray("America/New_York"));
+        tzset();
+        SendCheckInput in = passingInput();
+        in.timed = true;
+        in.now = QDateTime(QDate(2027, 3, 13), QTime(12, 0));
+        in.scheduled = ScheduledMoment(QDate(2027, 3, 14), QTime(2, 0)); // 2:00 becomes 3:00 that night
+        failure = CheckSend(in);
+        seconds = ToUnixTime(in.scheduled);
+    }
+    tzset();
+    EXPECT_FALSE(failure.has_value());
+    EXPECT_EQ(seconds, 1804960800);
+}
 
 TEST(SendChecks, ScheduleIsIgnoredWhenNotTimed)
 {
@@ -121,8 +145,8 @@ TEST(SendChecks, SensitiveWords)
     EXPECT_FALSE(CheckSend(in).has_value());
 }
 
-TEST(SendChecks, ScheduledMomentReadsPickersAsLocalTime)
+TEST(SendChecks, ScheduledMomentReadsPickersAtUtcPlus8)
 {
-    const QDateTime moment = ScheduledMoment(QDate(2026, 1, 2), QTime(7, 5, 9));
-    EXPECT_EQ(moment, QDateTime(QDate(2026, 1, 2), QTime(7, 5, 9)));
+    const QDateTime moment = ScheduledMoment(QDate(2026, 1, 2), QTime(7, 5, 9, 500));
+    EXPECT_EQ(moment, QDateTime(QDate(2026, 1, 2), QTime(7, 5, 9), Qt::OffsetFromUTC, 8 * 3600));
 }

@@ -16,6 +16,7 @@
 #include "ProgramStyle.h"
 #include "PublicFunction.h"
 #include "SandboxFixture.h"
+#include "ScopedEnv.h"
 #include "ScriptedDesktop.h"
 #include "SendMsg.h"
 #include "SendPage.h"
@@ -32,11 +33,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -452,6 +455,37 @@ INSTANTIATE_TEST_SUITE_P(Users, SecondSignInTest,
                          ::testing::Values(SecondSignInCase{"Online", "demo", "demo", false},
                                            SecondSignInCase{"OfflineInOtherLetters", "Demo", "DEMO", true}),
                          NameFrom(&SecondSignInCase::name));
+
+// ---- A folder that cannot be written -------------------------------------------------------
+
+// An install whose program folder the user may not write: the dialog starts from the files it
+// can read, and a sign-in that cannot be saved says so and leaves the dialog open; nothing goes
+// anywhere else instead. The dialog runs in a child process under an ordinary user's id, as root
+// would write into the folder anyway.
+TEST_F(FormLoginTest, AReadOnlyFolderOpensTheDialogAndRefusesTheSignInWithoutWritingElsewhere)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child works on this test's folders
+    addUser(QStringLiteral("alice"), QStringLiteral("secret"), true, true);
+    QTemporaryDir elsewhere;
+    ScopedEnv dataHome("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
+    ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(folder.folder(), QFileDevice::Permissions(0x5555)));
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                std::_Exit(2);
+            start();
+            login->show();
+            signIn(QStringLiteral("alice"), QStringLiteral("secret"), true);
+            const auto boxes = desktop.calls(ScriptedDesktop::Kind::Message);
+            const bool refused = boxes.size() == 1 && boxes[0].title == QStringLiteral("写入失败");
+            const bool loaded = userBox()->text() == QStringLiteral("alice");
+            std::_Exit(refused && loaded && !MainForm() && login->isVisible() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(QFile::setPermissions(folder.folder(), QFileDevice::Permissions(0x7700)));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
 
 // ---- Successful sign-in -----------------------------------------------------------------
 

@@ -1,13 +1,16 @@
+#include "ProgramApplication.h"
+
 #include <QApplication>
 #include <QtGlobal>
 #include <gmock/gmock.h>
 
-// Every test program runs with a QApplication, offscreen unless a display was asked for.
+// Every test program runs with the programs' application object, offscreen unless a display was
+// asked for.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

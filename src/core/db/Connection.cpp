@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1 // sqlite3_key
@@ -72,11 +74,13 @@ DbError openError(sqlite3* db, int rc, const QString& path, bool keyed)
 }
 
 // Opens the file, keys it when a key is given and reads the schema once: a wrong key or a
-// foreign file shows up here, not at the first statement of the caller.
-sqlite3* openHandle(const QString& path, int flags, const QByteArray* key)
+// foreign file shows up here, not at the first statement of the caller. On failure nothing is
+// left open, *failure describes it and the engine's code is returned.
+int tryOpenHandle(const QByteArray& name, const QString& path, int flags, const QByteArray* key, sqlite3** out,
+                  std::optional<DbError>* failure)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK && key)
         rc = sqlite3_key(db, key->constData(), int(key->size()));
     if (rc == SQLITE_OK) {
@@ -84,10 +88,41 @@ sqlite3* openHandle(const QString& path, int flags, const QByteArray* key)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        DbError error = openError(db, rc, path, key != nullptr);
+        *failure = openError(db, rc, path, key != nullptr);
         sqlite3_close_v2(db);
-        throw error;
+        db = nullptr;
     }
+    *out = db;
+    return rc;
+}
+
+sqlite3* openHandle(const QString& path, int flags, const QByteArray* key)
+{
+    sqlite3* db = nullptr;
+    std::optional<DbError> failure;
+    if (tryOpenHandle(QFile::encodeName(path), path, flags, key, &db, &failure) != SQLITE_OK)
+        throw *failure;
+    return db;
+}
+
+// Our files are kept in write-ahead mode, and the engine reads such a file only through a log
+// and an index file that it creates beside it. In a folder that cannot be written (a program
+// folder installed read-only) it cannot create them and refuses to read at all, though the file
+// itself can be read. Such a file is opened again, for reading only, as a file that nobody
+// changes: then the engine reads the main file as it stands and creates, locks and writes
+// nothing, so every write is refused as a write to a read-only file. That is only right when no
+// log with committed rows lies beside it: without its index those rows cannot be read, and
+// reading past them would show an older state of the file; such a file keeps its first refusal.
+sqlite3* openForReadingOnly(const QString& path, const QByteArray* key)
+{
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > 0)
+        return nullptr;
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    sqlite3* db = nullptr;
+    std::optional<DbError> failure;
+    tryOpenHandle(uri.toEncoded(QUrl::FullyEncoded), path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, key, &db, &failure);
     return db;
 }
 
@@ -132,10 +167,7 @@ int Connection::openCount()
 
 std::unique_ptr<Connection> Connection::open(const QString& path, const QByteArray& key)
 {
-    requireExisting(path);
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE, &key);
-    configure(db, true);
-    return std::unique_ptr<Connection>(new Connection(db, path));
+    return openExisting(path, &key);
 }
 
 std::unique_ptr<Connection> Connection::create(const QString& path, const QByteArray& key)
@@ -150,9 +182,27 @@ std::unique_ptr<Connection> Connection::create(const QString& path, const QByteA
 
 std::unique_ptr<Connection> Connection::openUnkeyed(const QString& path)
 {
+    return openExisting(path, nullptr);
+}
+
+std::unique_ptr<Connection> Connection::openExisting(const QString& path, const QByteArray* key)
+{
     requireExisting(path);
-    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE, nullptr);
-    configure(db, false); // somebody else's file: its journal mode stays as it is
+    sqlite3* db = nullptr;
+    std::optional<DbError> failure;
+    const int rc = tryOpenHandle(QFile::encodeName(path), path, SQLITE_OPEN_READWRITE, key, &db, &failure);
+    if (rc == SQLITE_OK) {
+        // Somebody else's plain file keeps the journal mode it has.
+        configure(db, key != nullptr);
+    } else {
+        // "Cannot open" is what the engine says when it cannot create the files it keeps beside
+        // the database; a file it cannot read at all is refused again by the second attempt.
+        if ((rc & 0xff) == SQLITE_CANTOPEN)
+            db = openForReadingOnly(path, key);
+        if (!db)
+            throw *failure;
+        configure(db, false);
+    }
     return std::unique_ptr<Connection>(new Connection(db, path));
 }
 

@@ -21,7 +21,9 @@ class Statement;
 class Connection
 {
 public:
-    // Opens an existing file with the database password; never creates one.
+    // Opens an existing file with the database password; never creates one. A file that can be
+    // read but whose folder or own mode forbids writing is opened for reading only: its writes
+    // then fail with ErrReadOnly, and nothing is created beside it or anywhere else.
     static std::unique_ptr<Connection> open(const QString& path, const QByteArray& key);
     // Creates a new, empty file (build tool and tests only); an existing file is an error.
     // An empty key creates an unencrypted file.
@@ -72,6 +74,7 @@ public:
 
 private:
     Connection(sqlite3* db, const QString& path);
+    static std::unique_ptr<Connection> openExisting(const QString& path, const QByteArray* key);
     // Runs one of the fixed statements that loops run between their own: prepared on first use
     // and kept, as translating and preparing them each time costs more than running them.
     void runFixed(sqlite3_stmt*& slot, const char* sql);

@@ -38,17 +38,23 @@ void OpenDatabase(const QString& fileName)
     }
 }
 
+void ReportFailure(const std::exception& error, QWidget* parent)
+{
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&error))
+        ShowProgramError(*dbError, parent);
+    else if (const auto* helperError = dynamic_cast<const HelperError*>(&error))
+        ShowProgramError(*helperError, parent);
+    else
+        ShowProgramError(db::ErrGeneric, QString::fromLocal8Bit(error.what()), parent);
+}
+
 bool RunReported(QWidget* parent, const std::function<void()>& step)
 {
     try {
         step();
         return true;
-    } catch (const db::DbError& error) {
-        ShowProgramError(error, parent);
-    } catch (const HelperError& error) {
-        ShowProgramError(error, parent);
     } catch (const std::exception& error) {
-        ShowProgramError(db::ErrGeneric, QString::fromLocal8Bit(error.what()), parent);
+        ReportFailure(error, parent);
     }
     return false;
 }

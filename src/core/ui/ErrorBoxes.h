@@ -17,6 +17,10 @@ void ShowProgramError(int number, const QString& description, QWidget* parent = 
 void ShowProgramError(const db::DbError& error, QWidget* parent = nullptr);
 void ShowProgramError(const HelperError& error, QWidget* parent = nullptr);
 
+// A failure that nothing caught before: the engine's and the helpers' with their own number, any
+// other as a generic failure, in the "程序出错" box.
+void ReportFailure(const std::exception& error, QWidget* parent = nullptr);
+
 // Runs a step of a window's handler; a failure is shown in the "程序出错" box instead of leaving
 // the handler: the engine's and the helpers' with their own number, any other as a generic
 // failure. False when the step failed.
