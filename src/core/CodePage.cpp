@@ -26,6 +26,11 @@ QString decode(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+QStringDecoder decoder()
+{
+    return QStringDecoder(kCodecName);
+}
+
 QByteArray encode(const QString& text, bool* lossy)
 {
     QStringEncoder encoder(kCodecName);

@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 // The local double-byte code page (GBK) that replies, text files and the update address use.
 namespace codepage {
 
 QString decode(const QByteArray& bytes);
+// A decoder that keeps a character cut in two between one call and the next, for text read a
+// piece at a time.
+QStringDecoder decoder();
 // Encodes text; *lossy is set when a character has no GBK code (written as "?").
 QByteArray encode(const QString& text, bool* lossy = nullptr);
 

@@ -6,12 +6,15 @@
 #include "NumberListModel.h"
 #include "PublicFunction.h"
 #include "SendPage.h"
-#include "TextFileLines.h"
+#include "TextFileNumbers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -22,6 +25,11 @@ qint64 nowMs()
         clock.start();
     return clock.elapsed();
 }
+
+using textfile::NumberScanner;
+
+// The imported count is 32 bits wide; a file of more lines fails as an overflow would.
+constexpr qint32 kMaxCount = std::numeric_limits<qint32>::max();
 
 } // namespace
 
@@ -59,20 +67,14 @@ void ImportTXT2::AeroButton2_Click()
     m_sliceStart = nowMs();
     qint32 count = 0;
 
-    // The whole file is read before any number reaches the list, so a file that cannot be
-    // read leaves the list as it was.
     Outcome outcome = Outcome::Failed;
     QFile file(ui->Text1->text());
-    if (file.open(QIODevice::ReadOnly)) {
-        // Read one byte past the limit: a size taken beforehand says nothing for a pipe.
-        const QByteArray bytes = file.read(kMaxFileBytes + 1);
-        if (file.error() == QFileDevice::NoError && bytes.size() <= kMaxFileBytes) {
-            file.close();
-            QPointer<ImportTXT2> self(this);
-            outcome = ui->AeroOptionButton1->isChecked() ? importLines(bytes, count) : importPieces(bytes, count);
-            if (!self)
-                return;
-        }
+    // Unbuffered: the reader asks for whole chunks, which a buffer would only copy once more.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        QPointer<ImportTXT2> self(this);
+        outcome = ui->AeroOptionButton1->isChecked() ? importLines(file, count) : importPieces(file, count);
+        if (!self)
+            return;
     }
     m_running = false;
 
@@ -89,70 +91,144 @@ void ImportTXT2::AeroButton2_Click()
     accept();
 }
 
-ImportTXT2::Outcome ImportTXT2::importLines(const QByteArray& bytes, qint32& count)
+ImportTXT2::Outcome ImportTXT2::importLines(QFile& file, qint32& count)
 {
-    const textfile::Lines text = textfile::splitLines(bytes);
-    ui->Label2->setText(QStringLiteral("检测到%1条记录,正在加载号码到内存……").arg(text.lineNumberAtEnd));
-
-    // Places 0 to L; the reader never fills the last one, and a text ending with a line break
-    // leaves one more empty.
-    QStringList entries;
-    entries.reserve(text.lineNumberAtEnd + 1);
-    for (const QString& line : text.lines) {
-        entries.append(TrimBlanks(line));
-        ++count;
+    // The label names the line number at the end of the file before any line is read: a first
+    // pass counts the line breaks.
+    qint64 breaks = 0;
+    QString chars;
+    textfile::Reader counter(file, m_chunkBytes);
+    while (counter.read(chars)) {
+        breaks += chars.count(QLatin1Char('\n'));
         if (!pause())
             return Outcome::Cancelled;
     }
+    if (counter.failed() || !file.seek(0))
+        return Outcome::Failed;
+    ui->Label2->setText(QStringLiteral("检测到%1条记录,正在加载号码到内存……").arg(breaks + 1));
+
+    // Every line is checked as it is read and only its number is kept. The numbers reach the
+    // list once the whole file is read, so a file that fails half-way leaves the list as it was.
+    std::vector<qint64> numbers;
+    Outcome outcome = Outcome::Finished;
+    const auto line = [&](qint64 number) {
+        if (count == kMaxCount) {
+            outcome = Outcome::Failed;
+            return false;
+        }
+        ++count;
+        if (number != 0)
+            numbers.push_back(number);
+        if (pause())
+            return true;
+        outcome = Outcome::Cancelled;
+        return false;
+    };
+    NumberScanner scanner(NumberScanner::Split::Lines);
+    textfile::Reader reader(file, m_chunkBytes);
+    while (reader.read(chars)) {
+        if (!scanner.scan(chars, line))
+            return outcome;
+    }
+    if (reader.failed())
+        return Outcome::Failed;
+    if (!scanner.finish(line))
+        return outcome;
 
     ui->Label2->setText(QStringLiteral("正在检查号码合法性并重新排序……"));
-    NumberListModel& list = *m_list.numberList();
-    // Entries past the lines read are empty and can never be numbers.
-    for (QString& entry : entries) {
-        if (IsMobileNumber(entry))
-            list.add(entry);
-    }
+    // Sorting a few million numbers into the list takes a moment without events.
+    ui->Label2->repaint();
+    addToList(numbers);
     ui->Label2->setText(QStringLiteral("导入完成"));
     return Outcome::Finished;
 }
 
-ImportTXT2::Outcome ImportTXT2::importPieces(const QByteArray& bytes, qint32& count)
+ImportTXT2::Outcome ImportTXT2::importPieces(QFile& file, qint32& count)
 {
-    const QString text = textfile::decode(bytes);
-    if (text.isEmpty()) {
+    textfile::Reader reader(file, m_chunkBytes);
+    QString chars;
+    if (!reader.read(chars)) {
+        if (reader.failed())
+            return Outcome::Failed;
         MsgBox(QStringLiteral("你所选择的文件为空文件"), QStringLiteral("找不到号码"), Desktop::Icon::Information,
                Desktop::Buttons::Ok, this);
         return Outcome::Finished;
     }
-    const QStringList pieces = text.split(QLatin1Char(';'));
     ui->Label2->setText(QStringLiteral("正在检查号码合法性并重新排序……"));
+
+    // The numbers found since they last went to the list. They go there before the window gets
+    // its turn once they are as many as the list holds: each batch is merged in one pass over
+    // the list, and batches that grow with it keep the whole import at about two passes over
+    // its final length, where a number at a time would move a block of the list each.
+    std::vector<qint64> numbers;
     NumberListModel& list = *m_list.numberList();
-    for (const QString& piece : pieces) {
-        QString number = TrimBlanks(piece);
-        number.remove(QStringLiteral("\r\n")).remove(QLatin1Char('\n'));
-        // A lone CR stays and fails the check below.
-        if (IsMobileNumber(number)) {
+    QPointer<ImportTXT2> self(this);
+    Outcome outcome = Outcome::Finished;
+    const auto piece = [&](qint64 number) {
+        if (number != 0) {
+            if (count == kMaxCount) {
+                outcome = Outcome::Failed;
+                return false;
+            }
             ++count;
-            list.add(number);
+            numbers.push_back(number);
         }
-        if (!pause())
-            return Outcome::Cancelled;
-    }
-    ui->Label2->setText(QStringLiteral("导入完成"));
-    return Outcome::Finished;
+        if (sliceUsedUp()) {
+            if (numbers.size() >= size_t(list.count()))
+                addToList(numbers);
+            if (yieldToWindow())
+                return true;
+        } else if (!m_cancelled) {
+            return true;
+        }
+        outcome = Outcome::Cancelled;
+        return false;
+    };
+    NumberScanner scanner(NumberScanner::Split::Semicolons);
+    bool stopped = false;
+    do {
+        stopped = !scanner.scan(chars, piece);
+    } while (!stopped && reader.read(chars));
+    if (!stopped && reader.failed())
+        outcome = Outcome::Failed;
+    else if (!stopped)
+        scanner.finish(piece);
+    if (!self)
+        return outcome;
+    // Every number found counts as added, whatever ends the import.
+    addToList(numbers);
+    if (outcome == Outcome::Finished)
+        ui->Label2->setText(QStringLiteral("导入完成"));
+    return outcome;
 }
 
-bool ImportTXT2::pause()
+void ImportTXT2::addToList(std::vector<qint64>& numbers)
+{
+    // Every number found has eleven digits: the numbers sort as their texts do.
+    std::sort(numbers.begin(), numbers.end());
+    m_list.numberList()->addSortedNumbers(numbers);
+    numbers.clear();
+}
+
+bool ImportTXT2::sliceUsedUp() const
 {
     // Yielding after every one of 100,000 lines would cost more than the import itself.
-    if (nowMs() - m_sliceStart < m_yieldMs)
-        return !m_cancelled;
+    return nowMs() - m_sliceStart >= m_yieldMs;
+}
+
+bool ImportTXT2::yieldToWindow()
+{
     QPointer<ImportTXT2> self(this);
     QCoreApplication::processEvents();
     if (!self)
         return false;
     m_sliceStart = nowMs();
     return !m_cancelled;
+}
+
+bool ImportTXT2::pause()
+{
+    return sliceUsedUp() ? yieldToWindow() : !m_cancelled;
 }
 
 void ImportTXT2::reject()

@@ -44,6 +44,17 @@ void NumberListModel::addSorted(const QStringList& sortedTexts)
     changed(-1);
 }
 
+void NumberListModel::addSortedNumbers(const std::vector<qint64>& sortedNumbers)
+{
+    if (sortedNumbers.size() * kMergeShare < size_t(m_live.count())) {
+        for (const qint64 number : sortedNumbers)
+            add(QString::number(number));
+        return;
+    }
+    m_live.insertSortedNumbers(sortedNumbers);
+    changed(-1);
+}
+
 void NumberListModel::removeAt(int index)
 {
     m_live.removeAt(index);

@@ -26,6 +26,9 @@ public:
     int add(const QString& text);
     // Adds texts given in ascending order at once, as add() would one by one.
     void addSorted(const QStringList& sortedTexts);
+    // The same for numbers in ascending order, added as their decimal texts; all of them have
+    // as many digits, so that their texts are in the same order.
+    void addSortedNumbers(const std::vector<qint64>& sortedNumbers);
     void removeAt(int index);
     // Removes the first count texts (in the list's order).
     void removeFirst(int count);

@@ -1,6 +1,7 @@
 #include "SortedTextList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int kMaxBlock = 512;
@@ -227,26 +228,55 @@ int SortedTextList::removeAdjacentDuplicates()
     return removed;
 }
 
-void SortedTextList::insertSorted(const QStringList& sortedTexts)
+template <typename TextAt> void SortedTextList::mergeIn(qsizetype size, TextAt textAt)
 {
-    Q_ASSERT(std::is_sorted(sortedTexts.cbegin(), sortedTexts.cend()));
-    if (sortedTexts.isEmpty())
+    if (size == 0)
         return;
     std::vector<Block> merged;
-    merged.reserve(size_t((m_count + sortedTexts.size()) / (kMaxBlock / 2) + 1));
-    auto next = sortedTexts.cbegin();
+    merged.reserve(size_t((m_count + size) / (kMaxBlock / 2) + 1));
+    qsizetype next = 0;
+    QStringView incoming = textAt(0);
+    const auto takeIncoming = [&] {
+        appendInOrder(merged, incoming);
+        if (++next < size)
+            incoming = textAt(next);
+    };
     for (const Block& block : m_blocks) {
         for (int i = 0; i < block.size(); ++i) {
             const QStringView text = block.text(i);
             // A new text goes after the entries equal to it.
-            for (; next != sortedTexts.cend() && QStringView(*next) < text; ++next)
-                appendInOrder(merged, *next);
+            while (next < size && incoming < text)
+                takeIncoming();
             appendInOrder(merged, text);
         }
     }
-    for (; next != sortedTexts.cend(); ++next)
-        appendInOrder(merged, *next);
-    replaceBlocks(std::move(merged), m_count + int(sortedTexts.size()));
+    while (next < size)
+        takeIncoming();
+    replaceBlocks(std::move(merged), m_count + int(size));
+}
+
+void SortedTextList::insertSorted(const QStringList& sortedTexts)
+{
+    Q_ASSERT(std::is_sorted(sortedTexts.cbegin(), sortedTexts.cend()));
+    mergeIn(sortedTexts.size(), [&sortedTexts](qsizetype i) { return QStringView(sortedTexts.at(i)); });
+}
+
+void SortedTextList::insertSortedNumbers(const std::vector<qint64>& sortedNumbers)
+{
+    Q_ASSERT(std::is_sorted(sortedNumbers.cbegin(), sortedNumbers.cend()));
+    // Written into one buffer as they are merged: a list of texts made first would take several
+    // times the memory of the list itself at a few million numbers.
+    char16_t digits[20];
+    mergeIn(qsizetype(sortedNumbers.size()), [&](qsizetype i) {
+        qint64 rest = sortedNumbers[size_t(i)];
+        Q_ASSERT(rest >= 0);
+        char16_t* start = std::end(digits);
+        do {
+            *--start = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        return QStringView(start, std::end(digits));
+    });
 }
 
 void SortedTextList::appendInOrder(std::vector<Block>& blocks, QStringView text)

@@ -20,6 +20,9 @@ public:
     // Inserts texts that are already in ascending order, each after any equal texts, in one
     // pass over the whole list: for a batch that is not small beside the list.
     void insertSorted(const QStringList& sortedTexts);
+    // The same for numbers in ascending order, each inserted as its decimal text; all of them
+    // have as many digits, so that their texts are in the same order.
+    void insertSortedNumbers(const std::vector<qint64>& sortedNumbers);
     void removeAt(int index);
     // Removes one entry equal to text; false when there is none.
     bool removeOne(const QString& text);
@@ -58,6 +61,9 @@ private:
     void resized(int block, int delta);
     void rebuildSizes();
     void splitIfFull(int block);
+    // Merges size texts in ascending order, text i given by textAt(i) as a view that stays
+    // valid until the next call.
+    template <typename TextAt> void mergeIn(qsizetype size, TextAt textAt);
     // Takes blocks filled in order (half full, so the next insertions move little).
     void replaceBlocks(std::vector<Block> blocks, int count);
     static void appendInOrder(std::vector<Block>& blocks, QStringView text);

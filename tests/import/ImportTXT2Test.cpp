@@ -123,11 +123,12 @@ void PrintTo(const ImportCase& c, std::ostream* os)
 
 class ImportTXT2Files : public ImportTXT2Test, public ::testing::WithParamInterface<ImportCase>
 {
+protected:
+    void importCase(const ImportCase& c);
 };
 
-TEST_P(ImportTXT2Files, AddsTheValidNumbersRemovesDuplicatesReportsAndCloses)
+void ImportTXT2Files::importCase(const ImportCase& c)
 {
-    const ImportCase& c = GetParam();
     for (const QString& number : c.before)
         page->numberList()->add(number);
     page->DelRepeat();
@@ -140,6 +141,18 @@ TEST_P(ImportTXT2Files, AddsTheValidNumbersRemovesDuplicatesReportsAndCloses)
     EXPECT_EQ(Control<QLabel>(*page, "Label5")->text(), QStringLiteral("一共%1个号码").arg(c.after.size()));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_P(ImportTXT2Files, AddsTheValidNumbersRemovesDuplicatesReportsAndCloses)
+{
+    importCase(GetParam());
+}
+
+// Chunks of three bytes cut line breaks, byte-order marks and double-byte characters in two.
+TEST_P(ImportTXT2Files, AFileReadInManySmallChunksGivesTheSame)
+{
+    dialog->setReadChunkBytes(3);
+    importCase(GetParam());
 }
 
 const QString k138 = QStringLiteral("13800138000");
@@ -184,6 +197,7 @@ struct RecordsCase
     const char* name;
     QByteArray file;
     int records;
+    qint64 chunkBytes = 0; // 0: the dialog's own
 };
 
 class ImportTXT2Records : public ImportTXT2Test, public ::testing::WithParamInterface<RecordsCase>
@@ -194,12 +208,15 @@ class ImportTXT2Records : public ImportTXT2Test, public ::testing::WithParamInte
 TEST_P(ImportTXT2Records, TheLoadingLabelCountsTheFinalEmptyLine)
 {
     choose(write(GetParam().file), Layout::Lines);
+    if (GetParam().chunkBytes > 0)
+        dialog->setReadChunkBytes(GetParam().chunkBytes);
     QString label;
     bool browseEnabled = true;
+    // The pauses of the pass that counts the lines come before the label.
     duringImport([&] {
         label = Control<QLabel>(*dialog, "Label2")->text();
         browseEnabled = Control<QPushButton>(*dialog, "AeroButton1")->isEnabled();
-        return true;
+        return !label.isEmpty();
     });
     expectClosingMessage(desktop.anyText());
     pressOk();
@@ -209,7 +226,8 @@ TEST_P(ImportTXT2Records, TheLoadingLabelCountsTheFinalEmptyLine)
 
 INSTANTIATE_TEST_SUITE_P(Files, ImportTXT2Records,
                          ::testing::Values(RecordsCase{"TwoLines", "13800138000\r\n13900139000", 2},
-                                           RecordsCase{"TwoLinesAndFinalBreak", "13800138000\r\n13900139000\r\n", 3}),
+                                           RecordsCase{"TwoLinesAndFinalBreak", "13800138000\r\n13900139000\r\n", 3},
+                                           RecordsCase{"BreaksInManyChunks", "1\n2\n\n3\n13800138000\r\n", 6, 3}),
                          [](const ::testing::TestParamInfo<RecordsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportTXT2Test, OkWithoutAFileAsksForOneAndStaysOpen)
@@ -259,16 +277,7 @@ TEST_P(ImportTXT2Failures, CloseTheDialogWithoutAMessageAndLeaveTheList)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ImportTXT2Failures,
-    ::testing::Values(FailureCase{"Missing", [](QTemporaryDir& d) { return d.filePath(QStringLiteral("gone.txt")); }},
-                      FailureCase{"LargerThanTheLimit",
-                                  [](QTemporaryDir& d) {
-                                      const QString path = d.filePath(QStringLiteral("big.txt"));
-                                      QFile file(path);
-                                      if (!file.open(QIODevice::WriteOnly) ||
-                                          !file.resize(ImportTXT2::kMaxFileBytes + 1))
-                                          ADD_FAILURE() << "cannot make " << path.toStdString();
-                                      return path;
-                                  }}),
+    ::testing::Values(FailureCase{"Missing", [](QTemporaryDir& d) { return d.filePath(QStringLiteral("gone.txt")); }}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A file the user may read but not write imports like any other.
