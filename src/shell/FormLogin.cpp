@@ -81,9 +81,9 @@ void endWithRunError(const QString& description, QWidget* parent)
     Desktop::instance().exitNow(1);
 }
 
-// A window manager puts a window as large as the main window where it finds room, the screen's
-// top left corner on an empty desktop. It opens centred on the screen of the sign-in instead,
-// its top left corner kept on the screen should the screen be the smaller.
+// A window manager puts a new window where it finds room: the screen's top left corner for one
+// as large as the main window, or for the dialog beside a window already open. Both open centred
+// on the screen instead, the top left corner kept on the screen should the screen be the smaller.
 void centreOnScreen(QWidget& window, const QScreen& screen)
 {
     const QRect area = screen.availableGeometry();
@@ -116,6 +116,7 @@ FormLogin::FormLogin(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
 
     load();
     m_timer2->start();
+    centreOnScreen(*this, *screen());
 }
 
 FormLogin::~FormLogin() = default;
