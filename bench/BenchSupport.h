@@ -1,15 +1,18 @@
 #pragma once
 
-// What the benchmarks share: the median of their runs, a desktop that answers every box with
-// Ok and every open dialog with one prepared file, and a window shown before it is measured.
+// What the benchmarks share: the median of their runs, the process's memory, a desktop that
+// answers every box with Ok and every open dialog with one prepared file, and a window shown
+// before it is measured.
 #include "Desktop.h"
 
+#include <QFile>
 #include <QString>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <vector>
 
 // Shows the window and waits until it is on screen: the figures of a window never shown would
@@ -21,6 +24,23 @@ inline bool showForBench(QWidget& window)
         return true;
     std::fprintf(stderr, "the window under measure was never shown\n");
     return false;
+}
+
+// The process's peak and present resident memory, in KB.
+inline long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline long currentRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
 }
 
 inline double median(std::vector<double> values)

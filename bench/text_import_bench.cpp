@@ -79,22 +79,6 @@ bool writeNumbers(const QString& path, qint64 lines, const char* separator)
     return true;
 }
 
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long currentRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
-}
-
 // Imports the file once through the wizard, shown over a shown send page, and prints
 // "<ms> <peak KB> <KB before the import> <entries in the list>" and the closing message.
 int importOnce(const QString& path, bool lines)

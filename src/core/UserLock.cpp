@@ -60,7 +60,9 @@ int openLockFile(const QString& path)
 UserLock::UserLock(const QString& folder, const QString& user)
 {
     const int fd = openLockFile(UserLockFile(folder, user));
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fd < 0)
         return;
     if (::fstat(fd, &info) != 0) {

@@ -11,7 +11,8 @@
 class UserLock final
 {
 public:
-    enum class State {
+    enum class State
+    {
         Held,
         HeldElsewhere, // another process holds it
         Unavailable,   // the lock file cannot be opened or locked (a folder that cannot be written)

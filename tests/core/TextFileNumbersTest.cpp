@@ -78,7 +78,8 @@ const TextCase kTexts[] = {
     {"CarriageReturns", "13800138000\r\r\n\r13900139000\n15000150000\r\n13800138000\r;13800138000\r \n13900139000\r"},
     {"BreaksInsidePieces", "138001\r\n38000;1390013\n9000;15000150000\n;\r\n"},
     {"GbkNames", "\xD5\xC5\xC8\xFD 13800138000\r\n\xC0\xEE\xCB\xC4;13900139000\r\n\xD5\n13800138000\xD5"},
-    {"Utf8Mark", "\xEF\xBB\xBF" "13800138000\r\n13900139000;\xE5\xBC\xA0\xE4\xB8\x89\n"},
+    {"Utf8Mark", "\xEF\xBB\xBF"
+                 "13800138000\r\n13900139000;\xE5\xBC\xA0\xE4\xB8\x89\n"},
     {"LongRunsBeforeTheNumber", QByteArray(3000, ' ') + QByteArray(3000, '0') + "13800138000\n" +
                                     QByteArray(3000, '\n') + "+86" + QByteArray(3000, '0') + "13900139000"},
 };

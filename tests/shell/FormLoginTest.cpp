@@ -140,6 +140,17 @@ protected:
         return std::nullopt;
     }
 
+    // A pending restore for each user: a backup holding the marker row "from-<user>".
+    void pendRestores(const QStringList& users)
+    {
+        for (const QString& user : users) {
+            const QString made = folder.makeUserDatabase(QStringLiteral("backup-") + user);
+            execute(QFileInfo(made).fileName(),
+                    QStringLiteral("insert into [ContactCategory] (CategoryName) values ('from-%1')").arg(user));
+            ASSERT_TRUE(QFile::rename(made, folder.path(user + QStringLiteral(".recover"))));
+        }
+    }
+
     QByteArray fileBytes(const QString& name) const
     {
         QFile file(folder.path(name));
@@ -666,13 +677,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UserRowTest,
 
 TEST_F(FormLoginTest, TwoPendingRestoresArePutInPlaceOverTwoStarts)
 {
-    // Backups of a and b, each holding a marker row.
-    for (const QString& user : {QStringLiteral("a"), QStringLiteral("b")}) {
-        const QString made = folder.makeUserDatabase(QStringLiteral("backup-") + user);
-        execute(QFileInfo(made).fileName(),
-                QStringLiteral("insert into [ContactCategory] (CategoryName) values ('from-%1')").arg(user));
-        ASSERT_TRUE(QFile::rename(made, folder.path(user + QStringLiteral(".recover"))));
-    }
+    pendRestores({QStringLiteral("a"), QStringLiteral("b")});
     // a.mdb exists, with a log of writes left behind beside it.
     folder.makeUserDatabase(QStringLiteral("a"));
     const QString other = folder.makeUserDatabase(QStringLiteral("other"));
@@ -701,12 +706,7 @@ TEST_F(FormLoginTest, TwoPendingRestoresArePutInPlaceOverTwoStarts)
 // start when nobody is signed in as its user, and the next one in name order goes in instead.
 TEST_F(FormLoginTest, ARestoreWaitsWhileItsUserIsSignedInElsewhere)
 {
-    for (const QString& user : {QStringLiteral("a"), QStringLiteral("b")}) {
-        const QString made = folder.makeUserDatabase(QStringLiteral("backup-") + user);
-        execute(QFileInfo(made).fileName(),
-                QStringLiteral("insert into [ContactCategory] (CategoryName) values ('from-%1')").arg(user));
-        ASSERT_TRUE(QFile::rename(made, folder.path(user + QStringLiteral(".recover"))));
-    }
+    pendRestores({QStringLiteral("a"), QStringLiteral("b")});
     folder.makeUserDatabase(QStringLiteral("a"));
     const QString markers = QStringLiteral("select count(*) from [ContactCategory]");
     OtherSignIn other(folder.folder(), QStringLiteral("A"));
