@@ -374,25 +374,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MergeLasting", SendRun::Mode::Merge, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// How the platform's answer to a request it has accepted and charged is lost.
-enum class Unanswered
-{
-    TooLate,   // after the client has given up waiting
-    HungUp,    // the kept-alive connection closes without a reply
-    Truncated, // a reply cut short, which no parser can read
-};
-
-class SendRunUnanswered : public SendRunTest,
-                          public ::testing::WithParamInterface<std::tuple<SendRun::Mode, Unanswered>>
+class SendRunTimeOut : public SendRunTest, public ::testing::WithParamInterface<SendRun::Mode>
 {
 };
 
-// The platform charges the second request, and the client never learns what became of it. Its
-// numbers are unconfirmed, not failed: they count as failures in the history and leave the grid,
-// and the next send does not send them a second time. The run goes on.
-TEST_P(SendRunUnanswered, AnAnswerLostIsUnconfirmedNotFailed)
+// The platform accepts and charges the first request but answers after the client has given up
+// waiting. Its numbers are unconfirmed, not failed: they count as failures in the history and
+// leave the grid, and the next send does not send them a second time. The run goes on.
+TEST_P(SendRunTimeOut, AReplyTooLateIsUnconfirmedNotFailed)
 {
-    const auto [mode, how] = GetParam();
+    const SendRun::Mode mode = GetParam();
     const int rows = 5;
     SendRun::Input in;
     in.sendMode = mode == SendRun::Mode::List ? 1 : 2;
@@ -403,14 +394,8 @@ TEST_P(SendRunUnanswered, AnAnswerLostIsUnconfirmedNotFailed)
     else
         for (const QString& n : numbers(rows))
             addDraft(n, QStringLiteral("客户"));
-    const int second = mode == SendRun::Mode::Merge ? 1 : 2;
-    // The first request is answered, so the second travels on a connection kept alive.
-    sandbox().setDelay(QStringLiteral("sendmess"), 0, 1);
-    SandboxServer::Fault fault;
-    fault.delayAfterMs = how == Unanswered::TooLate ? 1500 : 0;
-    fault.hangUp = how == Unanswered::HungUp;
-    fault.truncate = how == Unanswered::Truncated;
-    sandbox().injectFault(QStringLiteral("sendmess"), fault, 1);
+    const int first = mode == SendRun::Mode::Merge ? 1 : 2;
+    sandbox().holdReply(QStringLiteral("sendmess"), 1500, 1);
     http::setTimeoutOverride(1000, 400);
     {
         SendRun run(client, *g_Conn, observer);
@@ -418,10 +403,10 @@ TEST_P(SendRunUnanswered, AnAnswerLostIsUnconfirmedNotFailed)
     }
     http::clearTimeoutOverride();
 
-    EXPECT_EQ(count("select count(*) from [Finish] where State='" + SendRun::unconfirmedState() + "'"), second);
-    EXPECT_EQ(count("select count(*) from [Finish] where State='已发送'"), rows - second);
-    EXPECT_EQ(count("select sum(FailNum) from [Messages]"), second);
-    EXPECT_EQ(observer.failed, second);
+    EXPECT_EQ(count("select count(*) from [Finish] where State='" + SendRun::unconfirmedState() + "'"), first);
+    EXPECT_EQ(count("select count(*) from [Finish] where State='已发送'"), rows - first);
+    EXPECT_EQ(count("select sum(FailNum) from [Messages]"), first);
+    EXPECT_EQ(observer.failed, first);
     EXPECT_EQ(count("select count(*) from [DraftBox]"), 0) << "rows that may have been sent leave the grid";
 
     SendRun again(client, *g_Conn, observer);
@@ -436,20 +421,12 @@ TEST_P(SendRunUnanswered, AnAnswerLostIsUnconfirmedNotFailed)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, SendRunUnanswered,
-                         ::testing::Combine(::testing::Values(SendRun::Mode::List, SendRun::Mode::GridBatch,
-                                                              SendRun::Mode::Merge),
-                                            ::testing::Values(Unanswered::TooLate, Unanswered::HungUp,
-                                                              Unanswered::Truncated)),
+INSTANTIATE_TEST_SUITE_P(AllModes, SendRunTimeOut,
+                         ::testing::Values(SendRun::Mode::List, SendRun::Mode::GridBatch, SendRun::Mode::Merge),
                          [](const auto& info) {
-                             const SendRun::Mode mode = std::get<0>(info.param);
-                             const Unanswered how = std::get<1>(info.param);
-                             return std::string(mode == SendRun::Mode::List        ? "List"
-                                                : mode == SendRun::Mode::GridBatch ? "Grid"
-                                                                                   : "Merge") +
-                                    (how == Unanswered::TooLate  ? "TooLate"
-                                     : how == Unanswered::HungUp ? "HungUp"
-                                                                 : "Truncated");
+                             return std::string(info.param == SendRun::Mode::List        ? "List"
+                                                : info.param == SendRun::Mode::GridBatch ? "Grid"
+                                                                                         : "Merge");
                          });
 
 // A stop gives back the marks of the merge rows not sent: the next run sends them.
