@@ -96,11 +96,6 @@ UserLock UserLock::ofDatabase(const QString& databasePath)
     return UserLock(file.absolutePath(), file.completeBaseName());
 }
 
-UserLock::UserLock(UserLock&& other) noexcept
-    : m_state(std::exchange(other.m_state, State::Unavailable)), m_device(other.m_device), m_inode(other.m_inode)
-{
-}
-
 UserLock::~UserLock()
 {
     if (m_state != State::Held)

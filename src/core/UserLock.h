@@ -23,10 +23,8 @@ public:
     // The lock of the user whose database the file "<folder>/<user>.mdb" is.
     static UserLock ofDatabase(const QString& databasePath);
     ~UserLock();
-    UserLock(UserLock&& other) noexcept;
     UserLock(const UserLock&) = delete;
     UserLock& operator=(const UserLock&) = delete;
-    UserLock& operator=(UserLock&&) = delete;
 
     State state() const { return m_state; }
     bool held() const { return m_state == State::Held; }
