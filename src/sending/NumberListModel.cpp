@@ -15,6 +15,13 @@ int publishIntervalMs(int rows)
 {
     return std::max(kPublishIntervalMs, rows / kRowsPerPublishMs);
 }
+
+// A batch that is small beside the list goes in entry by entry; a larger one is merged in one
+// pass, so a long paste or import costs n log n and not one search and move per entry.
+bool mergedWhole(qint64 batch, int listCount)
+{
+    return batch * kMergeShare >= listCount;
+}
 } // namespace
 
 NumberListModel::NumberListModel(QObject* parent) : QAbstractListModel(parent)
@@ -33,9 +40,7 @@ int NumberListModel::add(const QString& text)
 
 void NumberListModel::addSorted(const QStringList& sortedTexts)
 {
-    // A batch that is small beside the list goes in text by text; a larger one is merged in one
-    // pass, so a long paste costs n log n and not one search and move per line.
-    if (sortedTexts.size() * kMergeShare < m_live.count()) {
+    if (!mergedWhole(sortedTexts.size(), m_live.count())) {
         for (const QString& text : sortedTexts)
             add(text);
         return;
@@ -46,7 +51,7 @@ void NumberListModel::addSorted(const QStringList& sortedTexts)
 
 void NumberListModel::addSortedNumbers(const std::vector<qint64>& sortedNumbers)
 {
-    if (sortedNumbers.size() * kMergeShare < size_t(m_live.count())) {
+    if (!mergedWhole(qint64(sortedNumbers.size()), m_live.count())) {
         for (const qint64 number : sortedNumbers)
             add(QString::number(number));
         return;
