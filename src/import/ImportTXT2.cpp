@@ -111,7 +111,7 @@ ImportTXT2::Outcome ImportTXT2::importLines(QFile& file, qint32& count)
     // list once the whole file is read, so a file that fails half-way leaves the list as it was.
     std::vector<qint64> numbers;
     Outcome outcome = Outcome::Finished;
-    const auto line = [&](qint64 number) {
+    const NumberScanner::Entry line = [&](qint64 number) {
         if (count == kMaxCount) {
             outcome = Outcome::Failed;
             return false;
@@ -164,7 +164,7 @@ ImportTXT2::Outcome ImportTXT2::importPieces(QFile& file, qint32& count)
     NumberListModel& list = *m_list.numberList();
     QPointer<ImportTXT2> self(this);
     Outcome outcome = Outcome::Finished;
-    const auto piece = [&](qint64 number) {
+    const NumberScanner::Entry piece = [&](qint64 number) {
         if (number != 0) {
             if (count == kMaxCount) {
                 outcome = Outcome::Failed;
