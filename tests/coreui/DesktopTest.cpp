@@ -566,8 +566,8 @@ TEST_P(HandlerFailure, IsShownInTheProgramErrorBoxAndDescribedByItsOwnText)
 
 // Qt's widget code is built without exceptions: what its frames hold when a failure passes
 // through them on its way out of a handler is never freed (a click's copy of its mouse event, a
-// single-shot timer's guard).
-// The program reports the failure and lives with those few bytes; the leak check is told so.
+// single-shot timer's guard). The program reports the failure and lives with those few bytes;
+// the leak check is told so.
 class QtFramesUnwound final
 {
 public:
